@@ -1,0 +1,2 @@
+// Entry point of the saver run-time.
+int main() { return 0; }

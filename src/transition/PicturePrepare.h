@@ -1,0 +1,43 @@
+// Preparing a loaded picture for the screen: fitting, background and placement,
+// caption, and growing over the previous picture. Runs once per picture.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Types.h"
+
+namespace morvel {
+
+// The component's fields that preparation reads.
+struct PrepareInput {
+  int32_t clientWidth = 0;   // W
+  int32_t clientHeight = 0;  // H
+  Color color = clBlack;
+  uint8_t fitMode = 0;
+  uint8_t backgroundKind = 0;             // 0 colour, 1 tiled, 2 stretched
+  const Bitmap* backgroundPicture = nullptr;
+  bool randomPosition = false;
+  std::string captionText;
+  FontSpec captionFont;
+  uint8_t captionPosition = 0;
+  int32_t captionX = 10;
+  int32_t captionY = 10;
+  bool growToClient = false;
+};
+
+// The component's fields that preparation changes.
+struct PreparedPicture {
+  Bitmap picture;                        // Picture
+  Rect contentRect;                      // ContentRect
+  std::optional<Bitmap> previousPicture; // PreviousPicture (none before the first picture)
+};
+
+// Runs FitPicture, ComposeBackground, DrawCaption and GrowOverPrevious on
+// state.picture. Raises on failure; the caller drops it.
+void PreparePicture(const PrepareInput& in, PreparedPicture& state);
+
+}  // namespace morvel
