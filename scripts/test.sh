@@ -7,7 +7,7 @@ scripts/deps.sh
 
 jobs=${MORVEL_JOBS:-2}
 build=build/asan
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEL_SANITIZE=address \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEL_SANITIZE=address -DMORVEL_CHECKS=ON \
       -DMORVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
