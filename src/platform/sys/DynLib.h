@@ -1,0 +1,42 @@
+// Dynamic libraries loaded by name at run time: a system library such as
+// "PASSWORD.CPL" or the decoder library is looked for as that file, or as
+// lib<name>.so, in the program folder, then the system folder, then the default
+// search of the dynamic loader.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace morvel {
+
+class DynLib {
+ public:
+  DynLib() = default;
+  DynLib(DynLib&& other) noexcept;
+  DynLib& operator=(DynLib&& other) noexcept;
+  DynLib(const DynLib&) = delete;
+  DynLib& operator=(const DynLib&) = delete;
+  ~DynLib();
+
+  // Loads exactly the file at path. False when it does not load.
+  bool LoadFile(const std::string& path);
+  // Loads a library by its Windows-style name ("MPR.DLL"): for each folder of
+  // folders, the file itself, then lib<name in lower case, without extension>.so;
+  // then the loader's default search for lib<name>.so. False when none loads.
+  bool LoadByName(const std::string& name, const std::vector<std::string>& folders);
+
+  bool Loaded() const { return handle_ != nullptr; }
+  // The address of an exported function, or nullptr.
+  void* Symbol(const char* name) const;
+  const std::string& Path() const { return path_; }
+  void Unload();
+
+ private:
+  void* handle_ = nullptr;
+  std::string path_;
+};
+
+// The candidate file names LoadByName tries in one folder, in order.
+std::vector<std::string> LibraryFileNames(const std::string& name);
+
+}  // namespace morvel
