@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Region.h"
@@ -57,5 +58,21 @@ struct EffectStepResult {
 EffectStepResult RendererEffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap,
                                     int32_t step, int32_t progress,
                                     const std::function<void(const Rect&)>& invalidate);
+
+// Copies sourceRect of source into destRect of canvas, scaled, mirrored left to
+// right and/or top to bottom as asked (the fold of the unroll styles). The
+// source rectangle is first cut to the source bitmap.
+enum class Mirror { None, LeftRight, TopBottom };
+void MirroredStretchCopy(Bitmap& canvas, const Rect& destRect, const Bitmap& source,
+                         const Rect& sourceRect, Mirror mirror);
+
+// A fan about (cx, cy): the centre and n arc points from angle a0 in steps of
+// (a1 - a0) / n, so the last arc point lies one step short of a1. Angles grow
+// clockwise on the screen. n <= 0 gives the empty region.
+Region FanRegion(int32_t cx, int32_t cy, int32_t radius, long double a0, long double a1, int32_t n);
+
+// Turns points[0..lastIndex] about (cx, cy) by angle radians, in place; the
+// coordinates are rounded to the nearest integer, ties to even.
+void RotatePoints(std::span<Point> points, int32_t lastIndex, int32_t cx, int32_t cy, double angle);
 
 }  // namespace morvel
