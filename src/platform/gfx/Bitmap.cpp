@@ -1,0 +1,110 @@
+// Pixel storage of a bitmap and its canvas lock.
+#include "platform/gfx/Bitmap.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/Check.h"
+
+namespace morvel {
+
+namespace {
+
+// Rows start at 4-byte boundaries, as the platform's device-independent bitmaps do.
+size_t RowStride(int32_t width) { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
+
+}  // namespace
+
+Bitmap::Bitmap(int32_t width, int32_t height) { SetSize(width, height); }
+
+Bitmap::Bitmap(Bitmap&& other) noexcept
+    : width_(other.width_), height_(other.height_), stride_(other.stride_), data_(std::move(other.data_)) {
+  other.width_ = other.height_ = 0;
+  other.stride_ = 0;
+}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+  if (this != &other) {
+    width_ = other.width_;
+    height_ = other.height_;
+    stride_ = other.stride_;
+    data_ = std::move(other.data_);
+    other.width_ = other.height_ = 0;
+    other.stride_ = 0;
+  }
+  return *this;
+}
+
+Bitmap::~Bitmap() = default;
+
+Bitmap Bitmap::Clone() const {
+  Bitmap copy;
+  copy.width_ = width_;
+  copy.height_ = height_;
+  copy.stride_ = stride_;
+  if (data_) {
+    const size_t bytes = stride_ * static_cast<size_t>(height_);
+    copy.data_.reset(new uint8_t[bytes]);
+    std::memcpy(copy.data_.get(), data_.get(), bytes);
+  }
+  return copy;
+}
+
+void Bitmap::SetSize(int32_t width, int32_t height) {
+  if (width < 0 || height < 0) throw std::invalid_argument("Bitmap: negative size");
+  width_ = width;
+  height_ = height;
+  if (width == 0 || height == 0) {
+    // An empty bitmap keeps its nominal size but owns no pixels.
+    stride_ = width == 0 ? 0 : RowStride(width);
+    data_.reset();
+    return;
+  }
+  stride_ = RowStride(width);
+  if (stride_ > std::numeric_limits<size_t>::max() / static_cast<size_t>(height)) {
+    width_ = height_ = 0;
+    stride_ = 0;
+    data_.reset();
+    throw std::bad_alloc();
+  }
+  const size_t bytes = stride_ * static_cast<size_t>(height);
+  data_.reset(new uint8_t[bytes]);
+  std::memset(data_.get(), 0, bytes);
+}
+
+Color Bitmap::Pixel(int32_t x, int32_t y) const {
+  MORVEL_CHECK(x >= 0 && x < width_ && y >= 0 && y < height_);
+  const uint8_t* p = ScanLine(y) + static_cast<size_t>(x) * 3;
+  return MakeColor(p[2], p[1], p[0]);
+}
+
+void Bitmap::SetPixel(int32_t x, int32_t y, Color c) {
+  MORVEL_CHECK(x >= 0 && x < width_ && y >= 0 && y < height_);
+  uint8_t* p = ScanLine(y) + static_cast<size_t>(x) * 3;
+  p[0] = ColorB(c);
+  p[1] = ColorG(c);
+  p[2] = ColorR(c);
+}
+
+bool Bitmap::TryLockCanvas() {
+  bool expected = false;
+  return locked_.compare_exchange_strong(expected, true, std::memory_order_acquire);
+}
+
+void Bitmap::LockCanvas() {
+  for (;;) {
+    if (TryLockCanvas()) return;
+    locked_.wait(true, std::memory_order_relaxed);
+  }
+}
+
+void Bitmap::UnlockCanvas() {
+  MORVEL_CHECK(locked_.load(std::memory_order_relaxed));
+  locked_.store(false, std::memory_order_release);
+  locked_.notify_one();
+}
+
+}  // namespace morvel

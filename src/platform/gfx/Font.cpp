@@ -1,0 +1,252 @@
+// Fonts matched through fontconfig and drawn with FreeType. A font owns its own
+// FreeType library and face, so fonts used on different threads share nothing.
+#include "platform/gfx/Font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace morvel {
+
+namespace {
+
+// Decodes UTF-8; a malformed sequence yields U+FFFD and resumes at the next byte.
+std::vector<char32_t> DecodeUtf8(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    int len = 0;
+    char32_t cp = 0;
+    if (b0 < 0x80) {
+      len = 1;
+      cp = b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      len = 2;
+      cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      len = 3;
+      cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      len = 4;
+      cp = b0 & 0x07;
+    }
+    bool ok = len > 0 && i + static_cast<size_t>(len) <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+      if ((b & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+    } else {
+      out.push_back(cp);
+      i += static_cast<size_t>(len);
+    }
+  }
+  return out;
+}
+
+// fontconfig's global configuration is built once.
+std::once_flag g_fcInit;
+
+struct MatchedFile {
+  std::string path;
+  int index = 0;
+  bool bold = false;
+  bool italic = false;
+};
+
+MatchedFile MatchFont(const FontSpec& spec) {
+  std::call_once(g_fcInit, [] { FcInit(); });
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, spec.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  MatchedFile out;
+  if (!match) return out;
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+    out.path = reinterpret_cast<const char*>(file);
+  FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
+  int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+  out.bold = weight >= FC_WEIGHT_DEMIBOLD;
+  out.italic = slant != FC_SLANT_ROMAN;
+  FcPatternDestroy(match);
+  return out;
+}
+
+}  // namespace
+
+struct Font::Impl {
+  FontSpec spec;
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  bool emboldenSynth = false;
+  bool slantSynth = false;
+  int32_t ascent = 0;   // pixels above the baseline
+  int32_t descent = 0;  // pixels below the baseline
+  int32_t underlinePos = 0;        // rows below the baseline
+  int32_t underlineThickness = 1;
+  int32_t strikePos = 0;           // rows above the baseline
+  int32_t strikeThickness = 1;
+
+  // One laid-out glyph: its pen position and the ink box relative to the pen.
+  struct Placed {
+    FT_UInt index;
+    int32_t pen;
+  };
+
+  ~Impl() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+
+  // Loads a glyph with the synthesised styles applied; the slot holds its outline.
+  bool LoadGlyph(FT_UInt index) const {
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
+    if (emboldenSynth) FT_GlyphSlot_Embolden(face->glyph);
+    return true;
+  }
+
+  // Pen positions along the line, and the horizontal ink range of the whole run.
+  std::vector<Placed> Layout(std::string_view utf8, int32_t& advance, int32_t& inkLeft, int32_t& inkRight) const {
+    std::vector<Placed> glyphs;
+    advance = 0;
+    inkLeft = 0;
+    inkRight = 0;
+    int32_t pen = 0;
+    for (char32_t cp : DecodeUtf8(utf8)) {
+      const FT_UInt index = FT_Get_Char_Index(face, cp);
+      if (!LoadGlyph(index)) continue;
+      FT_BBox box;
+      FT_Outline_Get_CBox(&face->glyph->outline, &box);
+      glyphs.push_back({index, pen});
+      if (box.xMax > box.xMin) {
+        inkLeft = std::min<int32_t>(inkLeft, pen + static_cast<int32_t>(std::floor(box.xMin / 64.0)));
+        inkRight = std::max<int32_t>(inkRight, pen + static_cast<int32_t>(std::ceil(box.xMax / 64.0)));
+      }
+      pen += static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
+    }
+    advance = pen;
+    return glyphs;
+  }
+};
+
+Font::Font(const FontSpec& spec) : impl_(std::make_unique<Impl>()) {
+  Impl& f = *impl_;
+  f.spec = spec;
+  const MatchedFile matched = MatchFont(spec);
+  if (FT_Init_FreeType(&f.library) != 0) throw std::runtime_error("FreeType could not start");
+  if (matched.path.empty() || FT_New_Face(f.library, matched.path.c_str(), matched.index, &f.face) != 0)
+    throw std::runtime_error("no font for \"" + spec.name + "\"");
+  // Points at 96 dots per inch; the size is the em height, as a negative font height is.
+  const int32_t pixels = std::max(1, MulDiv(std::abs(spec.size), 96, 72));
+  FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixels));
+  f.emboldenSynth = spec.bold && !matched.bold;
+  f.slantSynth = spec.italic && !matched.italic;
+  if (f.slantSynth) {
+    // A synthetic oblique: shear by about 12 degrees.
+    FT_Matrix shear{0x10000, 0x3700, 0, 0x10000};
+    FT_Set_Transform(f.face, &shear, nullptr);
+  }
+  const FT_Size_Metrics& m = f.face->size->metrics;
+  f.ascent = static_cast<int32_t>((m.ascender + 63) >> 6);
+  f.descent = static_cast<int32_t>((-m.descender + 63) >> 6);
+  const FT_Fixed ys = m.y_scale;
+  if (FT_IS_SCALABLE(f.face)) {
+    f.underlinePos = static_cast<int32_t>(std::lround(-FT_MulFix(f.face->underline_position, ys) / 64.0));
+    f.underlineThickness =
+        std::max<int32_t>(1, static_cast<int32_t>(std::lround(FT_MulFix(f.face->underline_thickness, ys) / 64.0)));
+  }
+  f.underlinePos = std::clamp<int32_t>(f.underlinePos, 1, std::max(1, f.descent - f.underlineThickness));
+  f.strikeThickness = f.underlineThickness;
+  f.strikePos = std::max<int32_t>(1, f.ascent / 3);
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f.face, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF) {
+    if (os2->yStrikeoutPosition > 0)
+      f.strikePos = static_cast<int32_t>(std::lround(FT_MulFix(os2->yStrikeoutPosition, ys) / 64.0));
+    if (os2->yStrikeoutSize > 0)
+      f.strikeThickness =
+          std::max<int32_t>(1, static_cast<int32_t>(std::lround(FT_MulFix(os2->yStrikeoutSize, ys) / 64.0)));
+  }
+}
+
+Font::Font(Font&&) noexcept = default;
+Font& Font::operator=(Font&&) noexcept = default;
+Font::~Font() = default;
+
+const FontSpec& Font::Spec() const { return impl_->spec; }
+
+Size Font::Measure(std::string_view utf8) const {
+  int32_t advance = 0, inkLeft = 0, inkRight = 0;
+  impl_->Layout(utf8, advance, inkLeft, inkRight);
+  // The box holds the ink of overhanging glyphs (italics) as well as the advance.
+  return {std::max(advance, inkRight) - inkLeft, impl_->ascent + impl_->descent};
+}
+
+void Font::DrawText(Bitmap& dst, int32_t x, int32_t y, std::string_view utf8) const {
+  const Impl& f = *impl_;
+  if (dst.Empty()) return;
+  int32_t advance = 0, inkLeft = 0, inkRight = 0;
+  const std::vector<Impl::Placed> glyphs = f.Layout(utf8, advance, inkLeft, inkRight);
+  const int64_t originX = static_cast<int64_t>(x) - inkLeft;
+  const int64_t baseline = static_cast<int64_t>(y) + f.ascent;
+  const uint8_t col[3] = {ColorB(f.spec.color), ColorG(f.spec.color), ColorR(f.spec.color)};
+  const int64_t W = dst.Width(), H = dst.Height();
+
+  for (const Impl::Placed& g : glyphs) {
+    if (!f.LoadGlyph(g.index)) continue;
+    if (FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
+    const FT_Bitmap& bm = f.face->glyph->bitmap;
+    const int64_t left = originX + g.pen + f.face->glyph->bitmap_left;
+    const int64_t top = baseline - f.face->glyph->bitmap_top;
+    for (unsigned row = 0; row < bm.rows; ++row) {
+      const int64_t py = top + row;
+      if (py < 0 || py >= H) continue;
+      const uint8_t* cov = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
+      uint8_t* line = dst.ScanLine(static_cast<int32_t>(py));
+      for (unsigned colIx = 0; colIx < bm.width; ++colIx) {
+        const int64_t px = left + colIx;
+        const unsigned a = cov[colIx];
+        if (a == 0 || px < 0 || px >= W) continue;
+        uint8_t* p = line + px * 3;
+        for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<uint8_t>((p[ch] * (255 - a) + col[ch] * a + 127) / 255);
+      }
+    }
+  }
+
+  // Underline and strike-out span the advance of the text, as the platform draws them.
+  auto bar = [&](int64_t top, int32_t thickness) {
+    const int64_t l = std::max<int64_t>(0, originX), r = std::min<int64_t>(W, originX + advance);
+    for (int64_t py = std::max<int64_t>(0, top); py < std::min<int64_t>(H, top + thickness); ++py) {
+      uint8_t* line = dst.ScanLine(static_cast<int32_t>(py));
+      for (int64_t px = l; px < r; ++px) std::copy(col, col + 3, line + px * 3);
+    }
+  };
+  if (f.spec.underline) bar(baseline + f.underlinePos, f.underlineThickness);
+  if (f.spec.strikeOut) bar(baseline - f.strikePos, f.strikeThickness);
+}
+
+}  // namespace morvel
