@@ -3,6 +3,7 @@
 // picture loader and then redrawn onto the component's colour.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/gfx/Bitmap.h"
@@ -10,10 +11,29 @@
 
 namespace morvel {
 
-// Loads fileName into target. Raises (std::runtime_error) when the file cannot be
-// read or decoded, except for a missing JPEG file, which changes nothing.
-// Pictures of kinds other than JPEG, GIF and BMP are redrawn onto color, so
-// their transparent parts show it.
-void LoadPictureByKind(Bitmap& target, const std::string& fileName, Color color);
+// Allows a JPEG far larger than it will be shown to be decoded at a reduced
+// scale. minimumSize gets the full size and returns the smallest size needed
+// (FitDecodeSize); unset, every picture is decoded at full size.
+struct ReducedDecode {
+  std::function<Size(Size)> minimumSize;
+};
+
+// Loads fileName into target and returns the picture's full size as the file
+// declares it (larger than target's size when a JPEG was decoded reduced; pass it
+// on as PrepareInput::sourceSize). Raises (std::runtime_error) when the file
+// cannot be read or decoded, except for a missing JPEG file, which changes
+// nothing and returns target's present size. Pictures of kinds other than JPEG,
+// GIF and BMP are redrawn onto color, so their transparent parts show it.
+Size LoadPictureByKind(Bitmap& target, const std::string& fileName, Color color, const ReducedDecode& reduce = {});
+
+// The two decoder calls: each fills bitmap from the file. LoadJpegFile does
+// nothing when the file does not exist; LoadGifFile lays the first image over
+// color.
+Size LoadJpegFile(Bitmap& bitmap, const std::string& fileName, const ReducedDecode& reduce = {});
+void LoadGifFile(Bitmap& bitmap, const std::string& fileName, Color color);
+
+// The extension of a file name from its last dot on, upper case; empty when the
+// name (after its last folder separator) has no dot.
+std::string UpperExtension(const std::string& fileName);
 
 }  // namespace morvel

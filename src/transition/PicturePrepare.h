@@ -27,6 +27,10 @@ struct PrepareInput {
   int32_t captionX = 10;
   int32_t captionY = 10;
   bool growToClient = false;
+  // The picture's full size when it was decoded at a reduced scale (see
+  // FitDecodeSize); fitting computes its result from this size. Empty: the
+  // picture's own size.
+  Size sourceSize{};
 };
 
 // The component's fields that preparation changes.
@@ -35,6 +39,11 @@ struct PreparedPicture {
   Rect contentRect;                      // ContentRect
   std::optional<Bitmap> previousPicture; // PreviousPicture (none before the first picture)
 };
+
+// The smallest size a picture of the given full size must be decoded at so that
+// fitting loses nothing: the fitted size when fitting will shrink the picture,
+// else the full size itself.
+Size FitDecodeSize(const PrepareInput& in, Size full);
 
 // Runs FitPicture, ComposeBackground, DrawCaption and GrowOverPrevious on
 // state.picture. Raises on failure; the caller drops it.

@@ -1,0 +1,63 @@
+// Picture decoders. Each reads one file into a 24-bit bitmap; the general one
+// also returns the alpha channel so that the caller can lay the picture over a
+// colour. Every decoder refuses a picture whose header claims more pixels than
+// the limit before it allocates anything, and raises ImageError with a clear
+// message for a missing, truncated, damaged or unrecognised file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Types.h"
+
+namespace morvel {
+
+class ImageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Largest number of pixels a decoder accepts (width * height as the file's
+// header declares it). A 24-bit bitmap of this size takes 360 MB.
+constexpr int64_t kMaxPicturePixels = 120'000'000;
+
+// A decoded picture with its alpha channel: one byte per pixel, row-major and
+// unpadded, 255 opaque. alpha is empty when the picture is opaque throughout.
+struct DecodedImage {
+  Bitmap pixels;
+  std::vector<uint8_t> alpha;
+};
+
+struct JpegOptions {
+  // When set, it is given the picture's full size and returns the smallest size
+  // the caller needs; the decoder then uses the library's own scaling (1/8 to
+  // 8/8) to decode at the smallest scale whose result is at least that large.
+  std::function<Size(Size)> minimumSize;
+  int64_t maxPixels = kMaxPicturePixels;
+};
+
+struct JpegResult {
+  Bitmap pixels;
+  Size fullSize;  // the size the file declares, before any scaling
+};
+
+// JPEG through libjpeg-turbo, at full size unless options.minimumSize allows less.
+JpegResult DecodeJpeg(const std::string& path, const JpegOptions& options = {});
+
+// The first image of a GIF file as one still picture of the file's screen size;
+// transparent pixels, and the screen area the image does not cover, alpha 0.
+DecodedImage DecodeGif(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
+
+// Any other kind, recognised by its content: BMP, PNG, WebP, TIFF and (by the
+// extension .tga) TGA through the general image library; JPEG and GIF content
+// through the decoders above. Anything else is refused.
+DecodedImage DecodeGeneral(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
+
+// The picture laid over a background colour: alpha blended, rounded to nearest.
+Bitmap ComposeOver(const DecodedImage& image, Color background);
+
+}  // namespace morvel
