@@ -1,0 +1,37 @@
+// The system clock: steady_clock in milliseconds, and a sleep that a cancel flag
+// can cut short.
+#include "platform/ui/Clock.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace morvel::ui {
+
+struct SystemClock::Impl {
+  std::mutex mutex;
+  std::condition_variable cv;
+};
+
+SystemClock::SystemClock() : impl_(new Impl) {}
+SystemClock::~SystemClock() { delete impl_; }
+
+uint32_t SystemClock::TickCount() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<uint32_t>(ms.count());
+}
+
+void SystemClock::Sleep(uint32_t ms, const std::atomic<bool>* cancel) {
+  if (ms == 0) return;
+  std::unique_lock lk(impl_->mutex);
+  impl_->cv.wait_for(lk, std::chrono::milliseconds(ms),
+                     [&] { return cancel != nullptr && cancel->load(); });
+}
+
+void SystemClock::WakeSleepers() {
+  std::lock_guard lk(impl_->mutex);
+  impl_->cv.notify_all();
+}
+
+}  // namespace morvel::ui

@@ -1,0 +1,177 @@
+// Animation timing: the animation thread, the wait loop on the caller's thread,
+// the next progress and the end test, the Manual setter and the end of a
+// transition.
+//
+// A frame starts at most every Delay milliseconds of the application's clock. The
+// thread takes the time before each step and sleeps the rest of Delay after it;
+// the wait loop handles messages until more than Delay milliseconds have passed.
+#include "transition/AnimateThread.h"
+
+#include "platform/ui/Application.h"
+#include "transition/Morvelscreen.h"
+
+namespace morvel {
+
+TAnimateThread::TAnimateThread(TCustomMorvelscreen& owner, ui::Application& app) : owner_(owner), app_(app) {
+  worker_ = std::make_unique<ui::WorkerThread>(app_, [this] { Execute(); }, owner_.ThreadPriority());
+}
+
+TAnimateThread::~TAnimateThread() {
+  Terminate();
+  worker_.reset();
+}
+
+void TAnimateThread::Terminate() {
+  terminated_.store(true);
+  app_.GetClock().WakeSleepers();
+}
+
+void TAnimateThread::Execute() {
+  ui::Clock& clock = app_.GetClock();
+  while (!terminated_.load() && !owner_.manual_.load() && !owner_.stopping_.load()) {
+    try {
+      uint32_t t0 = clock.TickCount();
+      app_.Synchronize([this] { owner_.AnimationStep(this); });
+      uint32_t dt = clock.TickCount() - t0;  // unsigned: a wrap of the counter does no harm
+      if (owner_.EndReached()) {
+        terminated_.store(true);
+      } else {
+        uint32_t delay = owner_.Delay.load();
+        if (dt < delay) clock.Sleep(delay - dt, &terminated_);
+      }
+    } catch (...) {
+      // A failed step is dropped; the next one follows.
+    }
+  }
+  try {
+    app_.Synchronize([this] {
+      struct Mark {
+        bool& flag;
+        ~Mark() { flag = true; }
+      } mark{endNotified_};
+      owner_.ThreadEnded(this);
+    });
+  } catch (...) {
+    // A failure of the end notification has nobody to go to.
+  }
+}
+
+// --- the component's side ---
+
+uint8_t TCustomMorvelscreen::NextProgress() const {
+  int p = progress_.load();
+  if (reverse_.load()) return static_cast<uint8_t>(p < step_ ? 0 : p - step_);
+  int next = p + step_;
+  return static_cast<uint8_t>(next > 200 ? 200 : next);
+}
+
+bool TCustomMorvelscreen::EndReached() const {
+  return reverse_.load() ? progress_.load() == 0 : progress_.load() == 100;
+}
+
+void TCustomMorvelscreen::Animate() {
+  if (threaded_) {
+    WaitForThreads(false);
+    // A thread that has not delivered its end yet (Manual set and cleared again
+    // quickly) is left to run out; its remaining calls are ignored.
+    if (thread_) RetireThread();
+    thread_ = std::make_unique<TAnimateThread>(*this, App());
+    return;
+  }
+  ui::Application& app = App();
+  ui::Clock& clock = app.GetClock();
+  bool finished = false;
+  do {
+    uint32_t t0 = clock.TickCount();
+    SetProgress(NextProgress());
+    finished = EndReached();
+    if (!finished) {
+      do {
+        app.ProcessMessages();
+      } while (!(clock.TickCount() - t0 > Delay.load() || !busy_ || manual_.load() || stopping_.load()));
+    }
+  } while (!finished && busy_ && !manual_.load() && !stopping_.load());
+  // A handler of the last frame may already have stopped the transition.
+  if (finished && busy_) AnimationFinished();
+}
+
+void TCustomMorvelscreen::AnimationStep(TAnimateThread* from) {
+  if (from != thread_.get() || !busy_) return;  // a replaced thread
+  TAnimateThread* outer = stepping_;
+  stepping_ = from;
+  struct Restore {
+    TAnimateThread*& slot;
+    TAnimateThread* value;
+    ~Restore() { slot = value; }
+  } restore{stepping_, outer};
+  SetProgress(NextProgress());
+}
+
+void TCustomMorvelscreen::ThreadEnded(TAnimateThread* from) {
+  if (from != thread_.get()) return;  // retired before it ended
+  AnimationFinished();
+}
+
+void TCustomMorvelscreen::AnimationFinished() {
+  RetireThread();
+  if (!stopping_.load() && manual_.load()) return;  // paused
+  busy_ = false;
+  ReleaseTransitionBitmaps();
+  CheckInvariants();
+  if (OnComplete && !destroying_ && !stopping_.load()) OnComplete(*this);
+}
+
+void TCustomMorvelscreen::RetireThread() {
+  if (!thread_) return;
+  thread_->Terminate();
+  retired_.push_back(std::move(thread_));
+}
+
+void TCustomMorvelscreen::WaitForThreads(bool all) {
+  if (all) {
+    for (;;) {
+      bool pending = false;
+      for (auto& t : retired_) pending |= !t->EndNotified();
+      if (!pending) break;
+      App().CheckSynchronize(100);
+    }
+  }
+  // Threads whose end has been delivered only have to return; joining them is quick.
+  std::erase_if(retired_, [](const std::unique_ptr<TAnimateThread>& t) { return t->EndNotified(); });
+}
+
+void TCustomMorvelscreen::SetManual(bool v) {
+  if (v == manual_.load()) return;
+  manual_.store(v);
+  if (!busy_) {
+    progress_.store(reverse_.load() ? 100 : 0);
+    return;
+  }
+  // Setting it is seen by the running thread or wait loop at its next check.
+  if (!v) Animate();
+}
+
+void TCustomMorvelscreen::StopTransition() {
+  if (!busy_ || stopping_.load()) return;
+  CheckInvariants();
+  stopping_.store(true);
+  struct Reset {
+    std::atomic<bool>& flag;
+    ~Reset() { flag.store(false); }
+  } reset{stopping_};
+  if (thread_ && stepping_ != thread_.get()) {
+    TAnimateThread* t = thread_.get();
+    t->Terminate();
+    // The thread may be waiting for its step or its end notification: keep
+    // running its synchronous calls until it has ended the transition.
+    while (thread_.get() == t) App().CheckSynchronize(100);
+  } else {
+    // No thread, or the call comes from inside the thread's own step, which
+    // cannot be waited for: end here; the thread's own end is then ignored.
+    AnimationFinished();
+  }
+  WaitForThreads(false);
+  CheckInvariants();
+}
+
+}  // namespace morvel

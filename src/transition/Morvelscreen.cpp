@@ -1,0 +1,426 @@
+// The transition display component: properties and their side effects, picture
+// placement, painting, and the frame pipeline around the effect step.
+#include "transition/Morvelscreen.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/Check.h"
+#include "platform/gfx/Draw.h"
+#include "platform/gfx/Region.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "transition/AnimateThread.h"
+#include "transition/PictureLoad.h"
+#include "transition/PicturePrepare.h"
+
+namespace morvel {
+
+namespace {
+
+// Locks a bitmap's canvas for a scope; unlocked on every path.
+class ScopedCanvas {
+ public:
+  explicit ScopedCanvas(Bitmap& b) : b_(b) { b_.LockCanvas(); }
+  ~ScopedCanvas() { b_.UnlockCanvas(); }
+  ScopedCanvas(const ScopedCanvas&) = delete;
+  ScopedCanvas& operator=(const ScopedCanvas&) = delete;
+
+ private:
+  Bitmap& b_;
+};
+
+bool IsMaskStyle(TShowStyle s) { return s == 0 || (s >= 58 && s <= 117) || (s >= 123 && s <= 127); }
+bool IsRectStyle(TShowStyle s) { return s >= 1 && s <= 57; }
+
+}  // namespace
+
+Rect AspectFitRect(const Rect& s, const Rect& b) {
+  const int32_t sw = s.Width(), sh = s.Height(), bw = b.Width(), bh = b.Height();
+  int32_t w, h;
+  if (sw <= 0 || sh <= 0) {
+    w = bw;  // no aspect ratio to keep
+    h = bh;
+  } else if (static_cast<double>(bh) / sh > static_cast<double>(bw) / sw) {
+    w = bw;
+    h = MulDiv(sh, bw, sw);
+  } else {
+    w = MulDiv(sw, bh, sh);
+    h = bh;
+  }
+  const int32_t left = b.left + (bw - w) / 2;
+  const int32_t top = b.top + (bh - h) / 2;
+  return {left, top, left + w, top + h};
+}
+
+void TileGraphic(Bitmap& canvas, const Rect& r, const Bitmap* graphic) {
+  if (graphic == nullptr || graphic->Empty()) return;
+  const int32_t gw = graphic->Width(), gh = graphic->Height();
+  const int32_t rows = r.Height() / gh + 1;
+  const int32_t columns = r.Width() / gw + 1;
+  for (int32_t i = 0; i < rows; ++i) {
+    for (int32_t j = 0; j < columns; ++j) DrawBitmap(canvas, r.left + gw * j, r.top + gh * i, *graphic);
+  }
+}
+
+TCustomMorvelscreen::TCustomMorvelscreen(ui::Window* parent, ui::Application* app)
+    : app_(app != nullptr ? app : ui::Application::Current()) {
+  if (app_ == nullptr) throw std::logic_error("TCustomMorvelscreen needs an application");
+  SetBounds(0, 0, 100, 100);
+  if (parent != nullptr) SetParent(parent);
+  CheckInvariants();
+}
+
+TCustomMorvelscreen::~TCustomMorvelscreen() {
+  destroying_ = true;
+  if (thread_) {
+    TAnimateThread* t = thread_.get();
+    t->Terminate();
+    while (thread_.get() == t) App().CheckSynchronize(100);
+  }
+  WaitForThreads(true);
+  retired_.clear();
+}
+
+ui::Application& TCustomMorvelscreen::App() const { return *app_; }
+
+void TCustomMorvelscreen::CheckInvariants() const {
+  MORVEL_CHECK(busy_ == (oldBitmap_ != nullptr) && busy_ == (newBitmap_ != nullptr));
+  MORVEL_CHECK(!busy_ || (oldBitmap_->GetSize() == display_.GetSize() && newBitmap_->GetSize() == display_.GetSize()));
+  MORVEL_CHECK(progress_.load() <= 100);
+}
+
+// --- properties ---
+
+void TCustomMorvelscreen::SetStep(uint16_t v) { step_ = v == 0 ? 1 : std::min<uint16_t>(v, 100); }
+
+void TCustomMorvelscreen::SetStretch(bool v) {
+  if (v == stretch_) return;
+  stretch_ = v;
+  if (!display_.Empty() && !painting_) Invalidate();
+}
+
+void TCustomMorvelscreen::SetStretchFine(bool v) {
+  if (v == stretchFine_) return;
+  stretchFine_ = v;
+  if (!display_.Empty() && !painting_) Invalidate();
+}
+
+void TCustomMorvelscreen::SetCenter(bool v) {
+  if (v == center_) return;
+  center_ = v;
+  if (!picture_.Empty()) {
+    PlacePicture();
+    if (!display_.Empty() && !painting_) Invalidate();
+  }
+}
+
+void TCustomMorvelscreen::SetAutoSize(bool v) {
+  if (v == autoSize_) return;
+  autoSize_ = v;
+  if (v) AdjustSize();
+}
+
+void TCustomMorvelscreen::SetBgMode(TBackgroundMode v) {
+  if (v == bgMode_) return;
+  bgMode_ = v;
+  if (!bgPicture_.Empty() && !painting_) Invalidate();
+}
+
+void TCustomMorvelscreen::SetPicture(const Bitmap* picture) {
+  picture_ = picture != nullptr ? picture->Clone() : Bitmap();
+  PictureChanged();
+}
+
+void TCustomMorvelscreen::SetBgPicture(const Bitmap* picture) {
+  bgPicture_ = picture != nullptr ? picture->Clone() : Bitmap();
+  BgPictureChanged();
+}
+
+void TCustomMorvelscreen::PictureChanged() {
+  if (destroying_) return;
+  if (!picture_.Empty() && autoSize_) AdjustSize();
+  if (OnChange) OnChange(*this);
+}
+
+void TCustomMorvelscreen::BgPictureChanged() {
+  if (bgMode_ != bmNone && !painting_) Invalidate();
+}
+
+void TCustomMorvelscreen::AdjustSize() {
+  if (!picture_.Empty() && Align() == ui::alNone) SetClientSize(picture_.Width(), picture_.Height());
+}
+
+// --- control messages ---
+
+void TCustomMorvelscreen::PaintMessage(const ui::ControlCanvas& canvas) {
+  if (painting_ || !App().IsMainThread()) return;
+  painting_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{painting_};
+  Paint(canvas);
+}
+
+void TCustomMorvelscreen::Resized() {
+  if (!picture_.Empty()) {
+    PlacePicture();
+    if (!display_.Empty() && !painting_) Invalidate();
+  }
+}
+
+void TCustomMorvelscreen::MouseEnter() {
+  ui::Control::MouseEnter();
+  if (OnMouseEnter) OnMouseEnter(*this);
+}
+
+void TCustomMorvelscreen::MouseLeave() {
+  ui::Control::MouseLeave();
+  if (OnMouseLeave) OnMouseLeave(*this);
+}
+
+// --- placement and painting ---
+
+void TCustomMorvelscreen::PlacePicture() {
+  if (display_.Empty()) return;
+  pictureRect_ = display_.Bounds();
+  if (center_) {
+    pictureRect_ = pictureRect_.Offset((Width() - display_.Width()) / 2, (Height() - display_.Height()) / 2);
+  }
+}
+
+Rect TCustomMorvelscreen::ScreenArea() const {
+  if (!stretch_) return pictureRect_;
+  if (stretchFine_) return AspectFitRect(pictureRect_, ClientRect());
+  return ClientRect();
+}
+
+void TCustomMorvelscreen::Paint(const ui::ControlCanvas& canvas) {
+  const Rect client = ClientRect();
+  if (offscreen_.Width() != client.Width() || offscreen_.Height() != client.Height()) {
+    offscreen_.SetSize(client.Width(), client.Height());
+  }
+  {
+    ScopedCanvas lock(offscreen_);
+    FillRect(offscreen_, client, Color());
+    if (!bgPicture_.Empty()) {
+      switch (bgMode_) {
+        case bmTiled: TileGraphic(offscreen_, client, &bgPicture_); break;
+        case bmStretched: StretchDraw(offscreen_, client, bgPicture_); break;
+        case bmCentered:
+          DrawBitmap(offscreen_, (client.Width() - bgPicture_.Width()) / 2,
+                     (client.Height() - bgPicture_.Height()) / 2, bgPicture_);
+          break;
+        case bmNone: break;
+      }
+    }
+    if (!display_.Empty()) {
+      if (!stretch_) {
+        DrawBitmap(offscreen_, pictureRect_.left, pictureRect_.top, display_);
+      } else if (stretchFine_) {
+        StretchDraw(offscreen_, AspectFitRect(pictureRect_, client), display_);
+      } else {
+        StretchDraw(offscreen_, client, display_);
+      }
+    }
+  }
+  ScopedCanvas lock(canvas.target);
+  if (TransparentMode) {
+    canvas.DrawTransparent(offscreen_, 0, 0, TransparentColor);
+  } else {
+    canvas.Draw(offscreen_, 0, 0);
+  }
+}
+
+void TCustomMorvelscreen::ClearScreen() {
+  if (busy_ || display_.Empty()) return;
+  if (!display_.TryLockCanvas()) return;
+  display_.UnlockCanvas();
+  display_ = Bitmap();
+  Invalidate();
+}
+
+// --- pictures ---
+
+void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
+  try {
+    Bitmap loaded = picture_.Clone();
+    LoadPictureByKind(loaded, fileName, Color());
+    picture_ = std::move(loaded);
+    PictureChanged();
+  } catch (...) {
+    return;  // the picture stays as it was and is not prepared again
+  }
+  PrepareInput in;
+  in.clientWidth = Width();
+  in.clientHeight = Height();
+  in.color = Color();
+  in.fitMode = FitMode;
+  in.backgroundKind = BackgroundKind;
+  in.backgroundPicture = BackgroundPicture ? &*BackgroundPicture : nullptr;
+  in.randomPosition = RandomPosition;
+  in.captionText = CaptionText;
+  in.captionFont = CaptionFont;
+  in.captionPosition = CaptionPosition;
+  in.captionX = CaptionX;
+  in.captionY = CaptionY;
+  in.growToClient = GrowToClient;
+  PreparedPicture state;
+  state.picture = picture_.Clone();
+  state.contentRect = contentRect_;
+  state.previousPicture = std::move(previousPicture_);
+  try {
+    PreparePicture(in, state);
+  } catch (...) {
+    // Preparation stops where it failed; what it reached is kept.
+  }
+  contentRect_ = state.contentRect;
+  previousPicture_ = std::move(state.previousPicture);
+  if (!state.picture.Empty()) {
+    picture_ = std::move(state.picture);
+    PictureChanged();
+  }
+}
+
+// --- transitions ---
+
+void TCustomMorvelscreen::ReleaseTransitionBitmaps() {
+  oldBitmap_.reset();
+  newBitmap_.reset();
+}
+
+void TCustomMorvelscreen::StartTransition() {
+  CheckInvariants();
+  if (busy_ || picture_.Empty()) return;
+  busy_ = true;
+  try {
+    PrepareTransition();
+    CheckInvariants();
+    if (!manual_.load()) Animate();
+  } catch (...) {
+    if (thread_) RetireThread();
+    ReleaseTransitionBitmaps();
+    busy_ = false;
+    throw;
+  }
+  CheckInvariants();
+}
+
+void TCustomMorvelscreen::PrepareTransition() {
+  if (display_.GetSize() != picture_.GetSize()) {
+    display_.SetSize(picture_.Width(), picture_.Height());
+    FillRect(display_, display_.Bounds(), Color());
+  }
+  PlacePicture();
+  auto oldBitmap = std::make_unique<Bitmap>(display_.Width(), display_.Height());
+  FillRect(*oldBitmap, oldBitmap->Bounds(), Color());
+  StretchCopy(*oldBitmap, oldBitmap->Bounds(), offscreen_, ScreenArea());
+  auto newBitmap = std::make_unique<Bitmap>(display_.Width(), display_.Height());
+  DrawBitmap(*newBitmap, 0, 0, picture_);
+  oldBitmap_ = std::move(oldBitmap);
+  newBitmap_ = std::move(newBitmap);
+  SetProgress(reverse_.load() ? 100 : 0);
+}
+
+void TCustomMorvelscreen::SetProgress(uint8_t value) {
+  if (value > 100) value = 100;
+  if (!busy_ || value == progress_.load()) return;
+  if (value < progress_.load() && !painting_) InvalidateFrameRect(display_.Bounds());
+  progress_.store(value);
+  RenderFrame();
+  if (!destroying_ && OnProgress) OnProgress(*this);
+}
+
+void TCustomMorvelscreen::RenderFrame() {
+  Bitmap& display = display_;
+  Bitmap& oldBitmap = *oldBitmap_;
+  Bitmap& newBitmap = *newBitmap_;
+  const TShowStyle style = Style;
+
+  if (style >= 128 && style <= 150) {
+    ScopedCanvas newLock(newBitmap);
+    ScopedCanvas displayLock(display);
+    {
+      ScopedCanvas oldLock(oldBitmap);
+      DrawBitmap(display, 0, 0, oldBitmap);
+    }
+    if (OnBeforeNewFrame) OnBeforeNewFrame(*this, newBitmap, display);
+    // The frame rectangle is the transition's own size; the Picture may have
+    // been replaced since the transition started.
+    const Rect r = newBitmap.Bounds();
+    const uint8_t p = progress_.load();
+    if (p == 100) {
+      DrawBitmap(display, 0, 0, newBitmap);
+    } else if (p >= 1) {
+      EffectProc proc = EffectTable[static_cast<size_t>(style - 1)].Proc;
+      if (proc != nullptr) proc(display, newBitmap, r, step_, p);
+    }
+    InvalidateFrameRect(r);
+    if (OnAfterNewFrame) OnAfterNewFrame(*this, newBitmap, display);
+    return;
+  }
+
+  DrawBitmap(display, 0, 0, oldBitmap);
+  if (OnBeforeNewFrame) OnBeforeNewFrame(*this, newBitmap, display);
+  if (style < 0 || style > 150) return;  // draws nothing
+
+  const int32_t w = newBitmap.Width(), h = newBitmap.Height();
+  Rect d{0, 0, w, h};
+  Rect s{0, 0, w, h};
+  std::optional<Region> clip;
+  if (style == 0) {
+    if (OnCustomDraw) {
+      OnCustomDraw(*this, newBitmap, display);
+    } else {
+      DrawBitmap(display, 0, 0, newBitmap);
+      clip.emplace(Rect{0, 0, w, h});
+      progress_.store(100);
+    }
+  } else {
+    EffectStepResult step = RendererEffectStep(style, display, newBitmap, step_, progress_.load(),
+                                               [this](const Rect& piece) { InvalidateFrameRect(piece); });
+    d = step.D;
+    s = step.S;
+    clip = std::move(step.clip);
+  }
+
+  const uint8_t p = progress_.load();
+  if (p == 100) {
+    DrawBitmap(display, 0, 0, newBitmap);
+  } else if (p >= 1) {
+    if (IsMaskStyle(style)) {
+      if (clip) {
+        DrawBitmapClipped(display, 0, 0, newBitmap, *clip);
+      } else {
+        DrawBitmap(display, 0, 0, newBitmap);
+      }
+    } else if (IsRectStyle(style)) {
+      StretchCopy(display, d, newBitmap, s);
+    }
+  }
+  clip.reset();
+  InvalidateFrameRect(d);
+  if (OnAfterNewFrame) OnAfterNewFrame(*this, newBitmap, display);
+  if (!painting_ && !destroying_ && Parent() != nullptr) Parent()->Update();
+}
+
+void TCustomMorvelscreen::InvalidateFrameRect(Rect r) {
+  if (stretch_) {
+    const Rect a = ScreenArea();
+    const int32_t pw = pictureRect_.Width(), ph = pictureRect_.Height();
+    if (pw <= 0 || ph <= 0) return;
+    r = {a.left + MulDiv(r.left, a.Width(), pw), a.top + MulDiv(r.top, a.Height(), ph),
+         a.left + MulDiv(r.right, a.Width(), pw), a.top + MulDiv(r.bottom, a.Height(), ph)};
+  } else {
+    if (center_) r = r.Offset(pictureRect_.left, pictureRect_.top);
+    r.left = std::max(r.left, pictureRect_.left);
+    r.top = std::max(r.top, pictureRect_.top);
+    r.right = std::min(r.right, pictureRect_.right);
+    r.bottom = std::min(r.bottom, pictureRect_.bottom);
+  }
+  if (destroying_ || Parent() == nullptr || !Visible()) return;
+  Parent()->InvalidateRect(r.Offset(Left(), Top()));
+}
+
+}  // namespace morvel
