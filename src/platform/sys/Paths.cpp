@@ -1,0 +1,52 @@
+// Path text helpers.
+#include "platform/sys/Paths.h"
+
+namespace morvel {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+size_t FileNameStart(std::string_view path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    if (IsSeparator(path[i - 1])) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ExtractFileName(std::string_view path) { return std::string(path.substr(FileNameStart(path))); }
+
+std::string ExtractFileExt(std::string_view path) {
+  std::string_view name = path.substr(FileNameStart(path));
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return std::string(name.substr(dot));
+}
+
+std::string ExtractFilePath(std::string_view path) { return std::string(path.substr(0, FileNameStart(path))); }
+
+bool IsAbsolutePath(std::string_view path) {
+  if (path.empty()) return false;
+  if (path[0] == '/' || path[0] == '\\') return true;
+  char c = path[0];
+  bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return letter && path.size() >= 2 && path[1] == ':';
+}
+
+std::string ToNativePath(std::string_view path) {
+  std::string result(path);
+  for (char& c : result) {
+    if (c == '\\') c = '/';
+  }
+  return result;
+}
+
+std::string IncludeTrailingSeparator(std::string_view path) {
+  std::string result(path);
+  if (!result.empty() && result.back() != '/' && result.back() != '\\') result += '/';
+  return result;
+}
+
+}  // namespace morvel

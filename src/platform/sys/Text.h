@@ -1,0 +1,16 @@
+// Text decoding. Settings and registry files may come from older tools that
+// wrote Windows-1252; the program works in UTF-8 throughout.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morvel {
+
+bool IsValidUtf8(std::string_view bytes);
+
+// The bytes as they are when they are valid UTF-8 (a leading byte-order mark
+// removed), else decoded from Windows-1252 into UTF-8.
+std::string DecodeText(std::string_view bytes);
+
+}  // namespace morvel

@@ -1,0 +1,27 @@
+#include "platform/sys/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace morvel {
+namespace {
+
+TEST(DecodeText, KeepsUtf8AndConvertsWindows1252) {
+  struct Case { std::string in, out; };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},                    // UTF-8 stays
+      {"\xEF\xBB\xBF[Set]", "[Set]"},                     // byte-order mark dropped
+      {"caf\xE9", "caf\xC3\xA9"},                         // Latin-1 range
+      {"\x80 \x99 \x9F", "\xE2\x82\xAC \xE2\x84\xA2 \xC5\xB8"},  // euro, trade mark, Y diaeresis
+      {"\x81", "\xC2\x81"},                               // unassigned byte
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                   // overlong form is not UTF-8
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},   // surrogate is not UTF-8
+      {"ok\xC3", "ok\xC3\x83"},                           // truncated sequence
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeText(c.in), c.out) << c.in;
+  EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));
+  EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
+}
+
+}  // namespace
+}  // namespace morvel
