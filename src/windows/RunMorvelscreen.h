@@ -1,0 +1,80 @@
+// The slideshow driver: one per saver window. It configures the window's
+// transition component from the settings, and on its own interval timer picks
+// the next picture, its caption, its transition style and its display time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/Settings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace morvel {
+
+class TMorvelscreen;
+class TCustomMorvelscreen;
+struct SaverState;
+
+
+// The key of a picture in the "effects" and "intervals" sections: the file name
+// without folder, every "[" and "]" removed.
+std::string BracketFreeName(std::string_view path);
+
+// The caption a picture gets without a "captions" entry: its file name cut
+// where the extension first occurs in it ("holiday.photo.jpg" gives
+// "holiday.photo"); a name without extension stays whole.
+std::string DefaultCaption(std::string_view path);
+
+// Display time in milliseconds for a time in seconds. A negative time has no
+// meaning; it gets the default of three seconds.
+uint32_t DisplayTimeMs(int64_t seconds);
+
+// The style drawn for a picture whose effect set is `set`: uniform over the
+// members 1..150; 0 when there is none.
+int32_t DrawStyle(const EffectSet& set);
+
+class TRunMorvelscreen {
+ public:
+  // Creates the component inside `owner` (which owns it from then on), applies
+  // the settings of the saver state and starts the timer that shows the first
+  // picture 100 ms later. A failure on the way is swallowed; the driver is then
+  // as far built as it got.
+  TRunMorvelscreen(ui::Window& owner, bool previewMode);
+  // The owner disables the timer and stops the component before it destroys the
+  // driver. The timer goes with the driver, and a completion the component
+  // might still report afterwards is ignored.
+  ~TRunMorvelscreen();
+  TRunMorvelscreen(const TRunMorvelscreen&) = delete;
+  TRunMorvelscreen& operator=(const TRunMorvelscreen&) = delete;
+
+  void ApplySettings();
+  void TimerTick();
+  void NextPicture();
+  void StartNext();
+  void TransitionComplete(TCustomMorvelscreen& sender);
+  bool SplashPending();
+  void ChooseCaption();
+  void LoadInvertedPicture(const std::string& fileName);
+
+  TMorvelscreen* Viewer = nullptr;  // owned by the window
+  std::unique_ptr<ui::Timer> IntervalTimer;
+  std::string CurrentFile;
+  int32_t CurrentIndex = -1;
+  bool PreviewMode = false;
+  bool FirstRound = true;
+
+ private:
+  void Create(ui::Window& owner);
+  // The component's synchronous repaint.
+  void UpdateViewer();
+
+  SaverState& state_;
+  // Cleared when the driver goes, so that the component's completion handler,
+  // which outlives the driver inside the window, does nothing afterwards.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace morvel
