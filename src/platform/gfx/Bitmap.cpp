@@ -16,6 +16,16 @@ namespace {
 // Rows start at 4-byte boundaries, as the platform's device-independent bitmaps do.
 size_t RowStride(int32_t width) { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
 
+// Bytes kept after the last row, so that copies may move a pixel as one
+// four-byte word even at the very end of the pixels.
+constexpr size_t kSlack = 4;
+
+std::unique_ptr<uint8_t[]> Allocate(size_t bytes) {
+  std::unique_ptr<uint8_t[]> p(new uint8_t[bytes + kSlack]);
+  std::memset(p.get() + bytes, 0, kSlack);
+  return p;
+}
+
 }  // namespace
 
 Bitmap::Bitmap(int32_t width, int32_t height) { SetSize(width, height); }
@@ -47,7 +57,7 @@ Bitmap Bitmap::Clone() const {
   copy.stride_ = stride_;
   if (data_) {
     const size_t bytes = stride_ * static_cast<size_t>(height_);
-    copy.data_.reset(new uint8_t[bytes]);
+    copy.data_ = Allocate(bytes);
     std::memcpy(copy.data_.get(), data_.get(), bytes);
   }
   return copy;
@@ -71,7 +81,7 @@ void Bitmap::SetSize(int32_t width, int32_t height) {
     throw std::bad_alloc();
   }
   const size_t bytes = stride_ * static_cast<size_t>(height);
-  data_.reset(new uint8_t[bytes]);
+  data_ = Allocate(bytes);
   std::memset(data_.get(), 0, bytes);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -77,30 +78,101 @@ void DrawBitmapClipped(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src, con
 
 namespace {
 
-// One axis of a scaled copy: for each destination index inside the destination
-// bitmap, the source index it copies, or nothing when the source index falls
-// outside the source bitmap. first is the first destination index written.
-struct AxisMap {
-  int32_t first = 0;
-  std::vector<int32_t> src;  // source index per destination index, -1 when clipped
+using Wide = __int128;
+
+// Division truncating toward zero, as the platform's integer arithmetic does.
+int64_t TruncDiv(Wide a, Wide b) { return static_cast<int64_t>(a / b); }
+
+// A half-open span of one axis.
+struct Span {
+  int64_t lo = 0, hi = 0;
+  bool Empty() const { return lo >= hi; }
 };
 
-AxisMap MapAxis(int32_t d, int32_t dn, int32_t dLimit, int32_t s, int32_t sn, int32_t sLimit) {
+// The pixels a rectangle edge pair covers: a negative extent covers the pixels
+// x + n + 1 .. x, so (5, -4) covers 2..5.
+Span Covered(int64_t x, int64_t n) { return n >= 0 ? Span{x, x + n} : Span{x + n + 1, x + 1}; }
+
+Span Clip(Span s, int64_t limit) { return {std::max<int64_t>(s.lo, 0), std::min<int64_t>(s.hi, limit)}; }
+
+// Source index (counted along the source's direction) of destination index i
+// (counted along the destination's direction), for extents sn -> dn (both > 0).
+// Enlarging samples at the pixel centre, an exact boundary going to the lower
+// pixel; shrinking takes the last source pixel of each group, rounded half up,
+// and a one-pixel destination the pixel before the last.
+int64_t SourceIndex(int64_t i, int64_t sn, int64_t dn) {
+  if (dn >= sn) {
+    const Wide num = static_cast<Wide>(2 * i + 1) * sn, den = static_cast<Wide>(2) * dn;
+    return static_cast<int64_t>((num + den - 1) / den) - 1;
+  }
+  if (dn == 1) return sn - 2;
+  const Wide num = static_cast<Wide>(i + 1) * sn;
+  return static_cast<int64_t>((2 * num + dn) / (2 * static_cast<Wide>(dn))) - 1;
+}
+
+// One axis of a scaled copy: the destination pixels first .. first + src.size() - 1
+// and the source pixel each one copies, -1 where nothing is written.
+struct AxisMap {
+  int32_t first = 0;
+  std::vector<int32_t> src;
+  bool Empty() const { return src.empty(); }
+};
+
+// The two rectangles are clipped to their bitmaps; the visible source part is
+// then mapped into the destination and back, each time truncating and widening
+// by one pixel, which decides the pixels at a clipped edge. When only one side
+// mirrors and the source overhangs its bitmap, the destination is shifted as the
+// platform shifts it (the clipped source is not mirrored within the rectangle).
+AxisMap MapAxis(int64_t d, int64_t dn, int64_t dLimit, int64_t s, int64_t sn, int64_t sLimit) {
   AxisMap m;
   if (dn == 0 || sn == 0) return m;
-  // Destination pixels covered, in drawing order from the rectangle's origin.
-  const int64_t count = dn < 0 ? -static_cast<int64_t>(dn) : dn;
-  const int64_t scount = sn < 0 ? -static_cast<int64_t>(sn) : sn;
-  const int64_t lo = dn < 0 ? static_cast<int64_t>(d) + dn + 1 : d;
-  const int64_t vis0 = std::max<int64_t>(lo, 0), vis1 = std::min<int64_t>(lo + count, dLimit);
-  if (vis0 >= vis1) return m;
-  m.first = static_cast<int32_t>(vis0);
-  m.src.resize(static_cast<size_t>(vis1 - vis0));
-  for (int64_t p = vis0; p < vis1; ++p) {
-    const int64_t i = dn < 0 ? static_cast<int64_t>(d) - p : p - d;  // index along the drawing direction
-    const int64_t j = (2 * i + 1) * scount / (2 * count);
-    const int64_t sp = sn < 0 ? static_cast<int64_t>(s) - j : static_cast<int64_t>(s) + j;
-    m.src[static_cast<size_t>(p - vis0)] = (sp >= 0 && sp < sLimit) ? static_cast<int32_t>(sp) : -1;
+  Span dv = Clip(Covered(d, dn), dLimit);
+  Span sv = Clip(Covered(s, sn), sLimit);
+  if (dv.Empty() || sv.Empty()) return m;
+  if (dn == sn) {
+    Span r{std::max(sv.lo + d - s, dv.lo), std::min(sv.hi + d - s, dv.hi)};
+    if (r.Empty()) return m;
+    dv = r;
+    sv = {r.lo + s - d, r.hi + s - d};
+  } else {
+    const int64_t off = -s - (sn < 0 ? 1 : 0);
+    int64_t a = TruncDiv(static_cast<Wide>(sv.lo + off) * dn, sn);
+    int64_t b = TruncDiv(static_cast<Wide>(sv.hi + off) * dn, sn);
+    if (a > b) std::swap(a, b);
+    if (sn < 0 && dn > 0 && (s + sn + 1 < sv.lo || s > sv.hi))
+      d += (dn - b) - a;
+    else if (sn > 0 && dn < 0 && (s < sv.lo || s + sn > sv.hi))
+      d -= b - (dn - a);
+    Span r{std::max(a + d - 1, dv.lo), std::min(b + d + 1, dv.hi)};
+    if (r.Empty()) return m;
+    dv = r;
+    const int64_t back = -d - (dn < 0 ? 1 : 0);
+    a = s + TruncDiv(static_cast<Wide>(dv.lo + back) * sn, dn);
+    b = s + TruncDiv(static_cast<Wide>(dv.hi + back) * sn, dn);
+    if (a > b) std::swap(a, b);
+    r = {std::max(a - 1, sv.lo), std::min(b + 1, sv.hi)};
+    if (r.Empty()) return m;
+    sv = r;
+  }
+  const int64_t count = dn < 0 ? -dn : dn, scount = sn < 0 ? -sn : sn;
+  // Source indices j whose pixel lies inside sv.
+  const int64_t jLo = sn > 0 ? sv.lo - s : s - (sv.hi - 1);
+  const int64_t jHi = sn > 0 ? sv.hi - 1 - s : s - sv.lo;
+  m.first = static_cast<int32_t>(dv.lo);
+  m.src.resize(static_cast<size_t>(dv.hi - dv.lo));
+  for (int64_t p = dv.lo; p < dv.hi; ++p) {
+    const int64_t i = dn > 0 ? p - d : d - p;
+    int64_t j = SourceIndex(i, scount, count);
+    if (scount > count) {
+      // Shrinking gathers a group of source pixels into each destination pixel;
+      // the copy keeps the last one of the group that is still visible.
+      const int64_t groupStart = i > 0 ? SourceIndex(i - 1, scount, count) + 1 : 0;
+      j = std::min(j, jHi);
+      if (j < std::max(groupStart, jLo)) j = -1;
+    } else if (j < jLo || j > jHi) {
+      j = -1;
+    }
+    m.src[static_cast<size_t>(p - dv.lo)] = j < 0 ? -1 : static_cast<int32_t>(sn > 0 ? s + j : s - j);
   }
   return m;
 }
@@ -111,28 +183,70 @@ void StretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
                  int32_t sy, int32_t sw, int32_t sh) {
   if (dst.Empty() || src.Empty()) return;
   const AxisMap xs = MapAxis(dx, dw, dst.Width(), sx, sw, src.Width());
+  if (xs.Empty()) return;
   const AxisMap ys = MapAxis(dy, dh, dst.Height(), sy, sh, src.Height());
-  if (xs.src.empty() || ys.src.empty()) return;
-  // The same bitmap on both sides: read from a copy of the source as it was.
+  if (ys.Empty()) return;
+
+  // The same bitmap on both sides: read from a copy of the source rows as they
+  // were before the copy.
+  int32_t rowLo = INT32_MAX, rowHi = -1;
+  for (int32_t r : ys.src)
+    if (r >= 0) {
+      rowLo = std::min(rowLo, r);
+      rowHi = std::max(rowHi, r);
+    }
+  if (rowHi < 0) return;
   Bitmap snapshot;
   const Bitmap* from = &src;
+  int32_t rowBase = 0;
   if (&src == &dst) {
-    snapshot = src.Clone();
+    snapshot.SetSize(src.Width(), rowHi - rowLo + 1);
+    for (int32_t r = rowLo; r <= rowHi; ++r)
+      std::memcpy(snapshot.ScanLine(r - rowLo), src.ScanLine(r), static_cast<size_t>(src.Width()) * kBpp);
     from = &snapshot;
+    rowBase = rowLo;
   }
+
+  // Byte offsets of the source pixels of one row; runs of unwritten pixels are
+  // only at the ends of a clipped axis, so the row is trimmed to the written span.
+  size_t lo = 0, hi = xs.src.size();
+  while (lo < hi && xs.src[lo] < 0) ++lo;
+  while (hi > lo && xs.src[hi - 1] < 0) --hi;
+  if (lo == hi) return;
+  std::vector<size_t> offsets;
+  offsets.reserve(hi - lo);
+  bool identity = true;
+  for (size_t k = lo; k < hi; ++k) {
+    const int32_t c = xs.src[k] < 0 ? xs.src[lo] : xs.src[k];  // never happens inside the span
+    offsets.push_back(static_cast<size_t>(c) * kBpp);
+    identity = identity && c == xs.src[lo] + static_cast<int32_t>(k - lo);
+  }
+  const size_t n = offsets.size();
+  const size_t dstOff = (static_cast<size_t>(xs.first) + lo) * kBpp;
+
+  const uint8_t* prevSrcRow = nullptr;
+  uint8_t* prevDstRow = nullptr;
   for (size_t row = 0; row < ys.src.size(); ++row) {
     const int32_t sr = ys.src[row];
     if (sr < 0) continue;
-    uint8_t* d = dst.ScanLine(ys.first + static_cast<int32_t>(row)) + static_cast<size_t>(xs.first) * kBpp;
-    const uint8_t* p = from->ScanLine(sr);
-    for (size_t col = 0; col < xs.src.size(); ++col, d += kBpp) {
-      const int32_t sc = xs.src[col];
-      if (sc < 0) continue;
-      const uint8_t* q = p + static_cast<size_t>(sc) * kBpp;
-      d[0] = q[0];
-      d[1] = q[1];
-      d[2] = q[2];
+    uint8_t* d = dst.ScanLine(ys.first + static_cast<int32_t>(row)) + dstOff;
+    const uint8_t* p = from->ScanLine(sr - rowBase);
+    if (p == prevSrcRow) {
+      // Enlarged rows repeat: copy the row already written.
+      std::memcpy(d, prevDstRow, n * kBpp);
+      continue;
     }
+    if (identity) {
+      std::memcpy(d, p + offsets[0], n * kBpp);
+    } else {
+      // Four-byte moves; each one's extra byte is overwritten by the next pixel,
+      // and the last pixel moves three bytes. Bitmaps keep slack after their
+      // last row for the four-byte read.
+      for (size_t k = 0; k + 1 < n; ++k) std::memcpy(d + k * kBpp, p + offsets[k], 4);
+      std::memcpy(d + (n - 1) * kBpp, p + offsets[n - 1], kBpp);
+    }
+    prevSrcRow = p;
+    prevDstRow = d;
   }
 }
 

@@ -174,51 +174,120 @@ bool Region::Valid() const {
 
 Region Region::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ellipseWidth,
                          int32_t ellipseHeight) {
-  // Placeholder rule set; refined against the recorded answers.
-  Rect r = Normalised({left, top, right, bottom});
-  return Region(r);
-  (void)ellipseWidth;
-  (void)ellipseHeight;
+  // The platform orders the corners, then drops the last column and row, and
+  // builds a plain rectangle region when either ellipse axis is under 2 pixels.
+  // That rectangle is normalised again, which is why (0, 0, 0, 0) gives the
+  // single pixel at (-1, -1).
+  int64_t l = std::min(left, right), r = std::max(left, right);
+  int64_t t = std::min(top, bottom), b = std::max(top, bottom);
+  --r;
+  --b;
+  const int64_t ew = std::min<int64_t>(r - l, std::abs(static_cast<int64_t>(ellipseWidth)));
+  const int64_t eh = std::min<int64_t>(b - t, std::abs(static_cast<int64_t>(ellipseHeight)));
+  auto clamp32 = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+  };
+  if (ew < 2 || eh < 2) return Region(Rect{clamp32(l), clamp32(t), clamp32(r), clamp32(b)});
+
+  // One row per ellipse line: the upper half mirrors the lower half, and the
+  // middle row stretches over the straight sides. The quarter ellipse is traced
+  // with an integer midpoint walk over the axes (ew - 1) and (eh - 1).
+  std::vector<int64_t> rowLeft(static_cast<size_t>(eh)), rowRight(static_cast<size_t>(eh));
+  const int64_t a = ew - 1, bb = eh - 1;
+  const int64_t asq = 8 * a * a, bsq = 8 * bb * bb;
+  int64_t dx = 4 * bb * bb * (1 - a);
+  int64_t dy = 4 * a * a * (1 + (bb % 2));
+  int64_t err = dx + dy + a * a * (bb % 2);
+  int64_t x = 0, y = eh / 2;
+  rowLeft[static_cast<size_t>(y)] = l;
+  rowRight[static_cast<size_t>(y)] = r;
+  while (x <= ew / 2) {
+    const int64_t e2 = 2 * err;
+    if (e2 >= dx) {
+      ++x;
+      err += dx += bsq;
+    }
+    if (e2 <= dy) {
+      ++y;
+      err += dy += asq;
+      if (y < eh) {
+        rowLeft[static_cast<size_t>(y)] = l + x;
+        rowRight[static_cast<size_t>(y)] = r - x;
+      }
+    }
+  }
+  // For a tall, narrow ellipse the walk ends before it reaches the last row; the
+  // tip rows then keep the last, narrowest span, so the shape stays closed.
+  for (int64_t k = std::min(y, eh - 1) + 1; k < eh; ++k) {
+    rowLeft[static_cast<size_t>(k)] = rowLeft[static_cast<size_t>(k - 1)];
+    rowRight[static_cast<size_t>(k)] = rowRight[static_cast<size_t>(k - 1)];
+  }
+  std::vector<Rect> rects(static_cast<size_t>(eh));
+  int64_t i = 0;
+  for (; i < eh / 2; ++i) {
+    const size_t m = static_cast<size_t>(bb - i);
+    rects[static_cast<size_t>(i)] = {clamp32(rowLeft[m]), clamp32(t + i), clamp32(rowRight[m]), clamp32(t + i + 1)};
+  }
+  for (; i < eh; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    rects[k] = {clamp32(rowLeft[k]), clamp32(b - eh + i), clamp32(rowRight[k]), clamp32(b - eh + i + 1)};
+  }
+  // The middle row reaches up to the top of the straight part.
+  rects[static_cast<size_t>(eh / 2)].top = clamp32(t + eh / 2);
+  return FromRects(rects);
 }
 
 Region Region::Polygon(std::span<const Point> points) {
-  // Nonzero winding, pixel centres sampled at (x + 0.5, y + 0.5).
+  // Scan conversion samples each row at its integer y and each edge at the first
+  // integer x on or right of it: rows run from the top vertex (included) to the
+  // bottom vertex (excluded), spans from ceil(left edge) to ceil(right edge).
+  // Spans are where the winding number is not zero.
   const size_t n = points.size();
-  if (n < 3) return Region();
+  if (n < 2) return Region();
+  struct Edge {
+    int64_t x0, y0, x1, y1;  // y0 < y1
+    int dir;
+  };
+  std::vector<Edge> edges;
   int64_t minY = points[0].y, maxY = points[0].y;
-  for (const Point& p : points) {
+  for (size_t k = 0; k < n; ++k) {
+    const Point& p = points[k];
+    const Point& q = points[(k + 1) % n];
     minY = std::min<int64_t>(minY, p.y);
     maxY = std::max<int64_t>(maxY, p.y);
+    if (p.y == q.y) continue;
+    if (p.y < q.y)
+      edges.push_back({p.x, p.y, q.x, q.y, 1});
+    else
+      edges.push_back({q.x, q.y, p.x, p.y, -1});
   }
   std::vector<Rect> rects;
   struct Crossing {
-    double x;
+    int64_t x;
     int dir;
   };
   std::vector<Crossing> xs;
+  auto ceilDiv = [](int64_t num, int64_t den) {  // den > 0
+    return num >= 0 ? (num + den - 1) / den : -((-num) / den);
+  };
   for (int64_t y = minY; y < maxY; ++y) {
-    const double cy = static_cast<double>(y) + 0.5;
     xs.clear();
-    for (size_t i = 0; i < n; ++i) {
-      const Point& a = points[i];
-      const Point& b = points[(i + 1) % n];
-      if (a.y == b.y) continue;
-      const double y0 = a.y, y1 = b.y;
-      if ((cy >= y0 && cy < y1) || (cy >= y1 && cy < y0)) {
-        const double x = a.x + (cy - y0) * (static_cast<double>(b.x) - a.x) / (y1 - y0);
-        xs.push_back({x, b.y > a.y ? 1 : -1});
-      }
+    for (const Edge& e : edges) {
+      if (y < e.y0 || y >= e.y1) continue;
+      const int64_t x = e.x0 + ceilDiv((y - e.y0) * (e.x1 - e.x0), e.y1 - e.y0);
+      xs.push_back({x, e.dir});
     }
     std::sort(xs.begin(), xs.end(), [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
     int winding = 0;
-    for (size_t i = 0; i + 1 < xs.size() + 1 && i < xs.size(); ++i) {
+    int64_t start = 0;
+    for (const Crossing& c : xs) {
       const int before = winding;
-      winding += xs[i].dir;
-      if (before != 0 && i > 0) {
-        const int32_t x0 = static_cast<int32_t>(std::ceil(xs[i - 1].x - 0.5));
-        const int32_t x1 = static_cast<int32_t>(std::ceil(xs[i].x - 0.5));
-        if (x1 > x0) rects.push_back({x0, static_cast<int32_t>(y), x1, static_cast<int32_t>(y + 1)});
-      }
+      winding += c.dir;
+      if (before == 0 && winding != 0) start = c.x;
+      if (before != 0 && winding == 0 && c.x > start)
+        rects.push_back({static_cast<int32_t>(start), static_cast<int32_t>(y), static_cast<int32_t>(c.x),
+                         static_cast<int32_t>(y + 1)});
     }
   }
   return FromRects(rects);
