@@ -101,6 +101,11 @@ void EncodeBmp(const Bitmap& bitmap, const std::string& path) {
   if (SDL_SaveBMP(s.get(), path.c_str()) != 0) throw ImageError(std::string("cannot write BMP: ") + SDL_GetError());
 }
 
+void EncodeBmp(const DecodedImage& image, const std::string& path) {
+  auto s = ToSurface(image.pixels, image.alpha.empty() ? nullptr : &image.alpha);
+  if (SDL_SaveBMP(s.get(), path.c_str()) != 0) throw ImageError(std::string("cannot write BMP: ") + SDL_GetError());
+}
+
 void EncodeGif(const GifPicture& g, const std::string& path) {
   int err = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &err);

@@ -20,6 +20,9 @@ void EncodePng(const DecodedImage& image, const std::string& path);
 
 // 24-bit BMP. Raises ImageError.
 void EncodeBmp(const Bitmap& bitmap, const std::string& path);
+// 24-bit BMP, or 32-bit with its alpha channel when image.alpha is set.
+// Raises ImageError.
+void EncodeBmp(const DecodedImage& image, const std::string& path);
 
 // A GIF of one image of width x height palette indices, placed at (left, top) of
 // a screen of screenWidth x screenHeight, with an optional transparent index

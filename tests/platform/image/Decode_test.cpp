@@ -144,7 +144,7 @@ TEST_F(DecodeTest, PngKeepsAlphaAndBmpKeepsPixels) {
   EXPECT_EQ(over.Pixel(1, 0), MakeColor(255, 255, 255));
   EXPECT_EQ(over.Pixel(2, 0), MakeColor(127, 127, 255));  // (0 * 128 + 255 * 127 + 127) / 255
 
-  EncodeBmp(img.pixels, Path("b.bmp"));
+  EncodeBmp(DecodedImage{img.pixels.Clone(), {}}, Path("b.bmp"));
   const DecodedImage b = DecodeGeneral(Path("b.bmp"));
   EXPECT_TRUE(b.alpha.empty());
   for (int x = 0; x < 3; ++x) EXPECT_EQ(b.pixels.Pixel(x, 0), img.pixels.Pixel(x, 0));
