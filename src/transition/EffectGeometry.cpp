@@ -1,9 +1,14 @@
 // The effect step of styles 1..127: the rectangles, folds, clip regions and
 // pixel effects that the frame renderer finishes with the new picture.
 #include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <span>
+#include <vector>
 
 #include "platform/gfx/Draw.h"
 #include "transition/Effects.h"
+#include "transition/Masks.h"
 
 namespace morvel {
 
@@ -186,6 +191,158 @@ void RectangleStep(TShowStyle style, const FrameQuantities& q, Bitmap& display,
   }
 }
 
+
+Region TriangleRegion(Point p0, Point p1, Point p2) {
+  const Point points[] = {p0, p1, p2, p0};
+  return Region::Polygon(points);
+}
+
+// The union of triangles, made in one pass over all their bands.
+Region TriangleUnion(std::span<const std::array<Point, 3>> triangles) {
+  std::vector<Rect> rects;
+  for (const auto& t : triangles) {
+    const std::vector<Rect> part = TriangleRegion(t[0], t[1], t[2]).Rects();
+    rects.insert(rects.end(), part.begin(), part.end());
+  }
+  return Region::FromRects(rects);
+}
+
+// The mask styles 58..117 and 123..127 and the pixel styles 118..122.
+void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitmap& display,
+              const Bitmap& picture, EffectStepResult& out) {
+  const int32_t W = q.W, H = q.H, X = q.X, Y = q.Y, M = q.M;
+  auto stripe = [&](int32_t hx, int32_t vy, int32_t m, uint8_t rows, uint8_t columns) {
+    out.clip = StripeMask(hx, vy, W, H, m, rows, columns);
+  };
+  auto ragged = [&](int32_t rows, int32_t columns) { out.clip = RaggedMask(X, Y, W, H, rows, columns); };
+  auto speckle = [&](int32_t rows, int32_t columns) { out.clip = SpeckleMask(X, Y, W, H, rows, columns); };
+  auto round = [&](int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
+    out.clip = Region::RoundRect(l, t, r, b, ew, eh);
+  };
+  const Point centre{W / 2, H / 2};
+  // The pixel styles turn the new picture about a pivot one pixel outside a corner,
+  // from a quarter turn at progress 0 to none at 100.
+  const double pivotAngle = (100 - progress) * std::numbers::pi / 200;
+
+  switch (style) {
+    case 58: round(-2 * W, -5, 2 * X, H + 5, 2 * W, 2 * W); break;
+    case 59: round(W - 2 * X, -5, 3 * W, H + 5, 2 * W, 2 * W); break;
+    case 60: stripe(2 * X, 0, M, 1, 0); break;
+    case 61: stripe(2 * X, 0, M, 2, 0); break;
+    case 62: stripe(2 * X, 0, M, 4, 0); break;
+    case 63: stripe(2 * X, 0, M, 5, 0); break;
+    case 64: stripe(X, 0, 0, 3, 0); break;
+    case 65: ragged(1, 0); break;
+    case 66: ragged(2, 0); break;
+    case 67: ragged(3, 0); break;
+    case 68: ragged(4, 0); break;
+    case 69: round(-5, -2 * H, W + 5, 2 * Y, 2 * H, 2 * H); break;
+    case 70: round(-5, H - 2 * Y, W + 5, 3 * H, 2 * H, 2 * H); break;
+    case 71: stripe(0, 2 * Y, M, 0, 1); break;
+    case 72: stripe(0, 2 * Y, M, 0, 2); break;
+    case 73: stripe(0, 2 * Y, M, 0, 4); break;
+    case 74: stripe(0, 2 * Y, M, 0, 5); break;
+    case 75: stripe(0, Y, 0, 0, 3); break;
+    case 76: ragged(0, 1); break;
+    case 77: ragged(0, 2); break;
+    case 78: ragged(0, 3); break;
+    case 79: ragged(0, 4); break;
+    case 80: round(-2 * W, -2 * H, 2 * X, 2 * Y, 2 * W, 2 * H); break;
+    case 81: round(W - 2 * X, -2 * H, 3 * W, 2 * Y, 2 * W, 2 * H); break;
+    case 82: round(-2 * W, H - 2 * Y, 2 * X, 3 * H, 2 * W, 2 * H); break;
+    case 83: round(W - 2 * X, H - 2 * Y, 3 * W, 3 * H, 2 * H, 2 * H); break;
+    case 84: round(W / 2 - X, H / 2 - Y, W / 2 + X, H / 2 + Y, 9 * X / 5, 9 * Y / 5); break;
+    case 85: {
+      // The old picture stays inside a shrinking rounded rectangle.
+      Region full(Rect{0, 0, W, H});
+      Region inner = Region::RoundRect(X - W / 2, Y - H / 2, 3 * W / 2 - X, 3 * H / 2 - Y,
+                                       9 * (W - X) / 5, 9 * (H - Y) / 5);
+      inner.Xor(full);
+      out.clip = std::move(inner);
+      break;
+    }
+    case 86: stripe(2 * X, 2 * Y, M, 1, 1); break;
+    case 87: stripe(2 * X, 2 * Y, M, 1, 2); break;
+    case 88: stripe(2 * X, 2 * Y, M, 2, 1); break;
+    case 89: stripe(2 * X, 2 * Y, M, 2, 2); break;
+    case 90: stripe(2 * X, 2 * Y, M, 4, 4); break;
+    case 91: stripe(2 * X, 2 * Y, M, 4, 5); break;
+    case 92: stripe(2 * X, 2 * Y, M, 5, 4); break;
+    case 93: stripe(2 * X, 2 * Y, M, 5, 5); break;
+    case 94: stripe(X, Y, M, 1, 3); break;
+    case 95: stripe(X, Y, M, 2, 3); break;
+    case 96: stripe(X, Y, M, 3, 1); break;
+    case 97: stripe(X, Y, M, 3, 2); break;
+    case 98: stripe(X, Y, 0, 3, 3); break;
+    case 99: {
+      std::optional<Region> a = StripeMask(2 * X, 2 * Y, W, H, M, 1, 1);
+      std::optional<Region> b = StripeMask(2 * X, 2 * Y, W, H, M, 2, 2);
+      if (a && b) a->Intersect(*b);
+      out.clip = std::move(a);
+      break;
+    }
+    case 100: ragged(1, 1); break;
+    case 101: ragged(1, 2); break;
+    case 102: ragged(2, 1); break;
+    case 103: ragged(2, 2); break;
+    case 104: ragged(1, 3); break;
+    case 105: ragged(2, 3); break;
+    case 106: ragged(3, 1); break;
+    case 107: ragged(3, 2); break;
+    case 108: ragged(3, 3); break;
+    case 109: ragged(4, 4); break;
+    case 110: out.clip = TriangleRegion({0, 0}, {2 * X, 0}, {0, 2 * Y}); break;
+    case 111: out.clip = TriangleRegion({W, 0}, {W - 2 * X, 0}, {W, 2 * Y}); break;
+    case 112: out.clip = TriangleRegion({0, H}, {2 * X, H}, {0, H - 2 * Y}); break;
+    case 113: out.clip = TriangleRegion({W, H}, {W - 2 * X, H}, {W, H - 2 * Y}); break;
+    case 114: {
+      const std::array<Point, 3> t[] = {{{{W, H}, {W, 0}, {W - X, 0}}}, {{{0, H}, {0, 0}, {X, H}}}};
+      out.clip = TriangleUnion(t);
+      break;
+    }
+    case 115: {
+      const std::array<Point, 3> t[] = {{{{W, H}, {0, H}, {0, H - Y}}}, {{{W, 0}, {0, 0}, {W, Y}}}};
+      out.clip = TriangleUnion(t);
+      break;
+    }
+    case 116: {
+      const std::array<Point, 3> t[] = {{{centre, {0, H}, {0, H - Y}}},
+                                        {{{0, 0}, {X, 0}, centre}},
+                                        {{{W - X, H}, centre, {W, H}}},
+                                        {{centre, {W, 0}, {W, Y}}}};
+      out.clip = TriangleUnion(t);
+      break;
+    }
+    case 117: {
+      // 100 right triangles with the right angle at the top-left corner of their
+      // cell; at the end their legs are twice the cell size.
+      const int32_t s = X / 5;
+      const int32_t t = MulDiv(s, H, W);
+      std::vector<std::array<Point, 3>> triangles;
+      triangles.reserve(100);
+      for (int32_t r = 0; r < 10; ++r) {
+        for (int32_t j = 0; j < 10; ++j) {
+          const int32_t x0 = (j * W) / 10, y0 = (r * H) / 10;
+          triangles.push_back({Point{x0, y0}, Point{x0 + s, y0}, Point{x0, y0 + t}});
+        }
+      }
+      out.clip = TriangleUnion(triangles);
+      break;
+    }
+    case 118: PercentBlend(display, picture, static_cast<uint8_t>(progress)); break;
+    case 119: PivotRotate(display, picture, -1, -1, pivotAngle); break;
+    case 120: PivotRotate(display, picture, -1, H, pivotAngle); break;
+    case 121: PivotRotate(display, picture, W, -1, pivotAngle); break;
+    case 122: PivotRotate(display, picture, W, H, pivotAngle); break;
+    case 123: speckle(1, 0); break;
+    case 124: speckle(2, 0); break;
+    case 125: speckle(0, 1); break;
+    case 126: speckle(0, 2); break;
+    case 127: out.clip = RandomBlockMask(W, H, static_cast<uint8_t>(progress)); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 EffectStepResult RendererEffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap,
@@ -194,7 +351,11 @@ EffectStepResult RendererEffectStep(TShowStyle style, Bitmap& display, const Bit
   const Rect whole = newBitmap.Bounds();
   const FrameQuantities q = FrameMetrics(whole, step, progress);
   EffectStepResult out{whole, whole, std::nullopt};
-  if (style >= 1 && style <= 57) RectangleStep(style, q, display, newBitmap, invalidate, out);
+  if (style >= 1 && style <= 57) {
+    RectangleStep(style, q, display, newBitmap, invalidate, out);
+  } else if (style >= 58 && style <= 127) {
+    MaskStep(style, q, progress, display, newBitmap, out);
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include "transition/Effects.h"
 
 #include "platform/gfx/Draw.h"
+#include "transition/EffectProcs.h"
 
 namespace morvel {
 
@@ -177,29 +178,29 @@ const std::array<TEffect, 150> EffectTable = {{
     {"Speckle appear from bottom", &StepProc<125>},  // 125
     {"Speckle appear from top", &StepProc<126>},  // 126
     {"Random squares appear", &StepProc<127>},  // 127
-    {"Push right", nullptr},  // 128
-    {"Push left", nullptr},  // 129
-    {"Push and squeeze right", nullptr},  // 130
-    {"Push and squeeze left", nullptr},  // 131
-    {"Push down", nullptr},  // 132
-    {"Push up", nullptr},  // 133
-    {"Push and sqeeze down", nullptr},  // 134
-    {"Push and sqeeze up", nullptr},  // 135
-    {"Blind vertically", nullptr},  // 136
-    {"Blind horizontally", nullptr},  // 137
-    {"Uneven blind from left", nullptr},  // 138
-    {"Uneven blind from right", nullptr},  // 139
-    {"Uneven blind from top", nullptr},  // 140
-    {"Uneven blind from bottom", nullptr},  // 141
-    {"Rectangular shred", nullptr},  // 142
-    {"Sweep clockwise", nullptr},  // 143
-    {"Sweep anticlockwise", nullptr},  // 144
-    {"Rectangles apear from left and disapear to right", nullptr},  // 145
-    {"Rectangles apear from right and disapear to left", nullptr},  // 146
-    {"Rectangles apear from up and disapear to bottom", nullptr},  // 147
-    {"Rectangles apear from bottom and disapear to up", nullptr},  // 148
-    {"Rotational rectangle", nullptr},  // 149
-    {"Rotational star", nullptr},  // 150
+    {"Push right", &ProcedureStyle<128>},  // 128
+    {"Push left", &ProcedureStyle<129>},  // 129
+    {"Push and squeeze right", &ProcedureStyle<130>},  // 130
+    {"Push and squeeze left", &ProcedureStyle<131>},  // 131
+    {"Push down", &ProcedureStyle<132>},  // 132
+    {"Push up", &ProcedureStyle<133>},  // 133
+    {"Push and sqeeze down", &ProcedureStyle<134>},  // 134
+    {"Push and sqeeze up", &ProcedureStyle<135>},  // 135
+    {"Blind vertically", &ProcedureStyle<136>},  // 136
+    {"Blind horizontally", &ProcedureStyle<137>},  // 137
+    {"Uneven blind from left", &ProcedureStyle<138>},  // 138
+    {"Uneven blind from right", &ProcedureStyle<139>},  // 139
+    {"Uneven blind from top", &ProcedureStyle<140>},  // 140
+    {"Uneven blind from bottom", &ProcedureStyle<141>},  // 141
+    {"Rectangular shred", &ProcedureStyle<142>},  // 142
+    {"Sweep clockwise", &ProcedureStyle<143>},  // 143
+    {"Sweep anticlockwise", &ProcedureStyle<144>},  // 144
+    {"Rectangles apear from left and disapear to right", &ProcedureStyle<145>},  // 145
+    {"Rectangles apear from right and disapear to left", &ProcedureStyle<146>},  // 146
+    {"Rectangles apear from up and disapear to bottom", &ProcedureStyle<147>},  // 147
+    {"Rectangles apear from bottom and disapear to up", &ProcedureStyle<148>},  // 148
+    {"Rotational rectangle", &ProcedureStyle<149>},  // 149
+    {"Rotational star", &ProcedureStyle<150>},  // 150
 }};
 
 }  // namespace morvel
