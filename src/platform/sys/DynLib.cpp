@@ -40,7 +40,8 @@ std::vector<std::string> LibraryFileNames(const std::string& name) {
   return {name, "lib" + stem + ".so"};
 }
 
-bool DynLib::LoadByName(const std::string& name, const std::vector<std::string>& folders) {
+bool DynLib::LoadByName(const std::string& name, const std::vector<std::string>& folders,
+                        bool defaultSearch) {
   // A name with a folder part would let a setting point the loader anywhere.
   if (name.empty() || name.find('/') != std::string::npos) return false;
   const std::vector<std::string> files = LibraryFileNames(name);
@@ -51,7 +52,7 @@ bool DynLib::LoadByName(const std::string& name, const std::vector<std::string>&
       if (LoadFile(base + file)) return true;
     }
   }
-  return LoadFile(files.back());
+  return defaultSearch && LoadFile(files.back());
 }
 
 void* DynLib::Symbol(const char* name) const {

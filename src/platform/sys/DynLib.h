@@ -22,8 +22,10 @@ class DynLib {
   bool LoadFile(const std::string& path);
   // Loads a library by its Windows-style name ("MPR.DLL"): for each folder of
   // folders, the file itself, then lib<name in lower case, without extension>.so;
-  // then the loader's default search for lib<name>.so. False when none loads.
-  bool LoadByName(const std::string& name, const std::vector<std::string>& folders);
+  // then, with defaultSearch, the loader's default search for lib<name>.so.
+  // False when none loads.
+  bool LoadByName(const std::string& name, const std::vector<std::string>& folders,
+                  bool defaultSearch = true);
 
   bool Loaded() const { return handle_ != nullptr; }
   // The address of an exported function, or nullptr.
