@@ -16,6 +16,15 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig loses a few hundred bytes while it parses its configuration files,
+// once per process. Any program that draws text links this file, so the leak
+// checker is told here to ignore allocations made inside fontconfig.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace morvel {
 
 namespace {
