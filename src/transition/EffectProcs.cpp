@@ -135,9 +135,9 @@ void UnevenBlind(Bitmap& display, const Bitmap& picture, const Rect& r, int32_t 
 void RectangularShred(Bitmap& display, const Bitmap& picture, const Rect& r, int32_t step,
                       int32_t progress) {
   const FrameQuantities q = FrameMetrics(r, step, progress);
-  // A step span of 0 counts as 1: a 2 x 2 grid on the corners, growing until
-  // the rectangles meet.
-  const int32_t m = q.M > 0 ? q.M : 1;
+  // A step span of 0 (a short picture with a small step) counts as 2: a 2 x 2
+  // grid on the corners whose rectangles meet in the middle at the end.
+  const int32_t m = q.M > 0 ? q.M : 2;
   const int32_t hx = q.X / m, hy = q.Y / m;
   const int32_t n = m > 1 ? m / 2 : m;
   const int32_t cw = q.W / n, ch = q.H / n;

@@ -27,7 +27,7 @@ inline Bitmap Coded(int32_t w, int32_t h, uint8_t tag) {
   return b;
 }
 
-inline Bitmap Solid(int32_t w, int32_t h, Color c) {
+inline Bitmap Filled(int32_t w, int32_t h, Color c) {
   Bitmap b(w, h);
   FillRect(b, b.Bounds(), c);
   return b;
