@@ -16,9 +16,9 @@ namespace {
 // Rows start at 4-byte boundaries, as the platform's device-independent bitmaps do.
 size_t RowStride(int32_t width) { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
 
-// Bytes kept after the last row, so that copies may move a pixel as one
-// four-byte word even at the very end of the pixels.
-constexpr size_t kSlack = 4;
+// Bytes kept after the last row, so that copies may read a pixel as a four-byte
+// word, or four pixels as one 16-byte load, even at the very end of the pixels.
+constexpr size_t kSlack = 16;
 
 std::unique_ptr<uint8_t[]> Allocate(size_t bytes) {
   std::unique_ptr<uint8_t[]> p(new uint8_t[bytes + kSlack]);

@@ -6,9 +6,17 @@
 #include <cmath>
 #include <climits>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/Check.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MORVEL_GATHER_SSSE3 1
+#else
+#define MORVEL_GATHER_SSSE3 0
+#endif
 #include "platform/gfx/RegionAccess.h"
 
 namespace morvel {
@@ -179,6 +187,89 @@ AxisMap MapAxis(int64_t d, int64_t dn, int64_t dLimit, int64_t s, int64_t sn, in
 
 }  // namespace
 
+namespace {
+
+// Gathers one destination row from one source row along a column map. Built once
+// per copy, run once per distinct source row.
+//
+// Where four neighbouring destination pixels come from at most five neighbouring
+// source pixels (every enlargement and mirror, and shrinks down to three
+// quarters), one 16-byte load and one byte shuffle make the four pixels; the
+// 16-byte store's last four bytes belong to the next block, which overwrites
+// them, so blocks stop six pixels before the end and the tail goes pixel by
+// pixel. Bitmaps keep slack after their last row for the 16-byte loads.
+class RowGather {
+ public:
+  explicit RowGather(std::span<const int32_t> cols) : n_(cols.size()) {
+    offsets_.reserve(n_);
+    identity_ = true;
+    for (size_t k = 0; k < n_; ++k) {
+      offsets_.push_back(static_cast<size_t>(cols[k]) * kBpp);
+      identity_ = identity_ && cols[k] == cols[0] + static_cast<int32_t>(k);
+    }
+#if MORVEL_GATHER_SSSE3
+    if (!identity_ && HasShuffle()) {
+      for (size_t k = 0; k + 6 <= n_; k += 4) {
+        const size_t base = std::min({offsets_[k], offsets_[k + 1], offsets_[k + 2], offsets_[k + 3]});
+        const size_t top = std::max({offsets_[k], offsets_[k + 1], offsets_[k + 2], offsets_[k + 3]});
+        if (top - base > 12) break;  // a wider shrink: this and later blocks go pixel by pixel
+        Block blk{base, {}};
+        for (int px = 0; px < 4; ++px)
+          for (int ch = 0; ch < kBpp; ++ch)
+            blk.shuffle[px * kBpp + ch] = static_cast<uint8_t>(offsets_[k + px] - base + ch);
+        for (int b = 12; b < 16; ++b) blk.shuffle[b] = 0x80;
+        blocks_.push_back(blk);
+      }
+    }
+#endif
+  }
+
+  void Run(uint8_t* d, const uint8_t* p) const {
+    if (identity_) {
+      std::memcpy(d, p + offsets_[0], n_ * kBpp);
+      return;
+    }
+    size_t k = 0;
+#if MORVEL_GATHER_SSSE3
+    if (!blocks_.empty()) {
+      RunBlocks(blocks_.data(), blocks_.size(), d, p);
+      k = blocks_.size() * 4;
+    }
+#endif
+    // Four-byte moves; each one's extra byte is overwritten by the next pixel,
+    // and the last pixel moves three bytes.
+    for (; k + 1 < n_; ++k) std::memcpy(d + k * kBpp, p + offsets_[k], 4);
+    std::memcpy(d + (n_ - 1) * kBpp, p + offsets_[n_ - 1], kBpp);
+  }
+
+ private:
+  struct Block {
+    size_t base;
+    alignas(16) uint8_t shuffle[16];
+  };
+
+#if MORVEL_GATHER_SSSE3
+  static bool HasShuffle() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+  }
+  __attribute__((target("ssse3"))) static void RunBlocks(const Block* blocks, size_t count, uint8_t* d,
+                                                          const uint8_t* p) {
+    for (size_t b = 0; b < count; ++b, d += 4 * kBpp) {
+      const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + blocks[b].base));
+      const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(blocks[b].shuffle));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(src, mask));
+    }
+  }
+  std::vector<Block> blocks_;
+#endif
+  size_t n_;
+  bool identity_ = true;
+  std::vector<size_t> offsets_;
+};
+
+}  // namespace
+
 void StretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Bitmap& src, int32_t sx,
                  int32_t sy, int32_t sw, int32_t sh) {
   if (dst.Empty() || src.Empty()) return;
@@ -207,21 +298,14 @@ void StretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
     rowBase = rowLo;
   }
 
-  // Byte offsets of the source pixels of one row; runs of unwritten pixels are
-  // only at the ends of a clipped axis, so the row is trimmed to the written span.
+  // Runs of unwritten pixels are only at the ends of a clipped axis, so the
+  // row is trimmed to the written span.
   size_t lo = 0, hi = xs.src.size();
   while (lo < hi && xs.src[lo] < 0) ++lo;
   while (hi > lo && xs.src[hi - 1] < 0) --hi;
   if (lo == hi) return;
-  std::vector<size_t> offsets;
-  offsets.reserve(hi - lo);
-  bool identity = true;
-  for (size_t k = lo; k < hi; ++k) {
-    const int32_t c = xs.src[k] < 0 ? xs.src[lo] : xs.src[k];  // never happens inside the span
-    offsets.push_back(static_cast<size_t>(c) * kBpp);
-    identity = identity && c == xs.src[lo] + static_cast<int32_t>(k - lo);
-  }
-  const size_t n = offsets.size();
+  const RowGather gather(std::span<const int32_t>(xs.src).subspan(lo, hi - lo));
+  const size_t n = hi - lo;
   const size_t dstOff = (static_cast<size_t>(xs.first) + lo) * kBpp;
 
   const uint8_t* prevSrcRow = nullptr;
@@ -236,15 +320,7 @@ void StretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
       std::memcpy(d, prevDstRow, n * kBpp);
       continue;
     }
-    if (identity) {
-      std::memcpy(d, p + offsets[0], n * kBpp);
-    } else {
-      // Four-byte moves; each one's extra byte is overwritten by the next pixel,
-      // and the last pixel moves three bytes. Bitmaps keep slack after their
-      // last row for the four-byte read.
-      for (size_t k = 0; k + 1 < n; ++k) std::memcpy(d + k * kBpp, p + offsets[k], 4);
-      std::memcpy(d + (n - 1) * kBpp, p + offsets[n - 1], kBpp);
-    }
+    gather.Run(d, p);
     prevSrcRow = p;
     prevDstRow = d;
   }

@@ -1,0 +1,180 @@
+// Speed of the graphics core at 1920 x 1080, each figure given as a ratio to one
+// memcpy of the frame measured in the same run (processor time, so that other
+// load on the machine does not enter the figures).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Draw.h"
+#include "platform/gfx/Region.h"
+
+namespace morvel {
+namespace {
+
+constexpr int32_t kW = 1920, kH = 1080;
+
+Bitmap Picture() {
+  Bitmap b(kW, kH);
+  for (int32_t y = 0; y < kH; ++y) {
+    uint8_t* p = b.ScanLine(y);
+    for (size_t i = 0; i < b.Stride(); ++i) p[i] = static_cast<uint8_t>(i * 7 + y * 13);
+  }
+  return b;
+}
+
+void Memcpy(benchmark::State& state) {
+  const Bitmap src = Picture();
+  Bitmap dst(kW, kH);
+  const size_t bytes = src.Stride() * kH;
+  for (auto _ : state) {
+    std::memcpy(dst.ScanLine(0), src.ScanLine(0), bytes);
+    benchmark::ClobberMemory();
+  }
+}
+
+void Draw(benchmark::State& state) {
+  const Bitmap src = Picture();
+  Bitmap dst(kW, kH);
+  for (auto _ : state) {
+    DrawBitmap(dst, 0, 0, src);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The rectangle styles' copy: a part of the new picture enlarged to the frame.
+void StretchEnlarge(benchmark::State& state) {
+  const Bitmap src = Picture();
+  Bitmap dst(kW, kH);
+  for (auto _ : state) {
+    StretchCopy(dst, 0, 0, kW, kH, src, 160, 90, 1600, 900);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The whole picture shrunk into most of the frame, and mirrored at full size.
+void StretchShrink(benchmark::State& state) {
+  const Bitmap src = Picture();
+  Bitmap dst(kW, kH);
+  for (auto _ : state) {
+    StretchCopy(dst, 0, 0, 1600, 900, src, 0, 0, kW, kH);
+    benchmark::ClobberMemory();
+  }
+}
+
+void StretchMirror(benchmark::State& state) {
+  const Bitmap src = Picture();
+  Bitmap dst(kW, kH);
+  for (auto _ : state) {
+    StretchCopy(dst, kW - 1, 0, -kW, kH, src, 0, 0, kW, kH);
+    benchmark::ClobberMemory();
+  }
+}
+
+// 200 checkerboard cells, half the frame.
+std::vector<Rect> Checker(int32_t cols, int32_t rows, bool all) {
+  std::vector<Rect> cells;
+  const int32_t cw = kW / cols, ch = kH / rows;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c)
+      if (all || (r + c) % 2 == 0) cells.push_back({c * cw, r * ch, (c + 1) * cw, (r + 1) * ch});
+  return cells;
+}
+
+void ClippedDraw(benchmark::State& state) {
+  const Bitmap src = Picture();
+  Bitmap dst(kW, kH);
+  const std::vector<Rect> cells = Checker(20, 20, false);
+  const Region clip = Region::FromRects(cells);
+  if (clip.RectCount() != 200) state.SkipWithError("expected 200 rectangles");
+  for (auto _ : state) {
+    DrawBitmapClipped(dst, 0, 0, src, clip);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The styles build their masks by combining each new part into the running union.
+void Union400(benchmark::State& state) {
+  const std::vector<Rect> cells = Checker(20, 20, true);
+  for (auto _ : state) {
+    Region acc;
+    for (const Rect& r : cells) acc.Union(r);
+    benchmark::DoNotOptimize(acc.RectCount());
+  }
+}
+
+void RoundRectRegion(benchmark::State& state) {
+  for (auto _ : state) {
+    Region r = Region::RoundRect(0, 0, kW, kH, kW / 2, kH / 2);
+    benchmark::DoNotOptimize(r.RectCount());
+  }
+}
+
+// A sweep's fan: the centre and 75 points on a circle around the frame.
+void PolygonRegion(benchmark::State& state) {
+  std::vector<Point> pts{{kW / 2, kH / 2}};
+  const double radius = std::ceil(std::hypot(kW / 2, kH / 2));
+  for (int k = 0; k < 75; ++k) {
+    const double a = -std::numbers::pi / 2 + k * 2 * std::numbers::pi / 100;
+    pts.push_back({kW / 2 + static_cast<int32_t>(std::lround(radius * std::cos(a))),
+                   kH / 2 + static_cast<int32_t>(std::lround(radius * std::sin(a)))});
+  }
+  for (auto _ : state) {
+    Region r = Region::Polygon(pts);
+    benchmark::DoNotOptimize(r.RectCount());
+  }
+}
+
+BENCHMARK(Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Draw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StretchEnlarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StretchShrink)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StretchMirror)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ClippedDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Union400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoundRectRegion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PolygonRegion)->Unit(benchmark::kMicrosecond);
+
+// Prints the usual table and remembers each benchmark's time per iteration.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+}  // namespace morvel
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  morvel::Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+  const auto& t = collector.times;
+  const auto base = t.find("Memcpy");
+  if (base == t.end() || base->second <= 0) return 0;
+  const std::pair<const char*, const char*> claimed[] = {
+      {"gfx-draw", "Draw"},
+      {"gfx-stretch", "StretchEnlarge"},
+      {"gfx-clipped-draw", "ClippedDraw"},
+      {"gfx-union-400", "Union400"},
+      {"gfx-roundrect-region", "RoundRectRegion"},
+      {"gfx-polygon-region", "PolygonRegion"},
+  };
+  for (const auto& [name, bench] : claimed) {
+    const auto it = t.find(bench);
+    if (it != t.end()) std::printf("ratio %s %.3f\n", name, it->second / base->second);
+  }
+  return 0;
+}
