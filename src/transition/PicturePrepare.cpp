@@ -118,10 +118,16 @@ void DrawCaption(const PrepareInput& in, PreparedPicture& state) {
 }
 
 void GrowOverPrevious(const PrepareInput& in, PreparedPicture& state) {
-  if (in.backgroundKind != 0) return;
+  if (in.backgroundKind != 0) {
+    if (!state.previousPicture) state.previousPicture = state.picture.Clone();
+    return;
+  }
   Bitmap& pic = state.picture;
   const int32_t pw = pic.Width(), ph = pic.Height();
-  const Rect r = in.growToClient ? Rect{0, 0, in.clientWidth, in.clientHeight} : state.previousPicture->Bounds();
+  // Without a previous picture, the picture is compared with itself.
+  const Rect r = in.growToClient           ? Rect{0, 0, in.clientWidth, in.clientHeight}
+                 : state.previousPicture ? state.previousPicture->Bounds()
+                                         : pic.Bounds();
   const bool grow = in.growToClient || r.Width() > pw || r.Height() > ph;
   Bitmap grown;
   if (grow) {
@@ -133,9 +139,14 @@ void GrowOverPrevious(const PrepareInput& in, PreparedPicture& state) {
     state.contentRect = {ox, oy, ox + pw, oy + ph};
   }
   // The previous picture is kept as it was before growing, so that the next
-  // equally small picture is not grown again.
-  state.previousPicture = pic.Clone();
-  if (grow) pic = std::move(grown);
+  // equally small picture is not grown again. A grown picture is replaced, so
+  // the ungrown one can be moved there instead of copied.
+  if (grow) {
+    state.previousPicture = std::move(pic);
+    pic = std::move(grown);
+  } else {
+    state.previousPicture = pic.Clone();
+  }
 }
 
 }  // namespace
@@ -158,7 +169,8 @@ void PreparePicture(const PrepareInput& in, PreparedPicture& state) {
   state.contentRect = state.picture.Bounds();
   ComposeBackground(in, state);
   DrawCaption(in, state);
-  if (!state.previousPicture) state.previousPicture = state.picture.Clone();
+  // A first picture would be compared with a copy of itself; GrowOverPrevious
+  // compares it with itself directly and saves the copy.
   GrowOverPrevious(in, state);
 }
 

@@ -123,6 +123,10 @@ bool RunDecoder(DecodeState& s, FILE* file, const JpegOptions& options) {
           static_cast<int32_t>(cinfo.output_height) >= need.height)
         break;
     }
+    // A reduced picture is resampled again by the caller, which smooths away
+    // the difference between plain and smooth chroma upsampling; the plain one
+    // is much cheaper.
+    if (cinfo.scale_num < 8) cinfo.do_fancy_upsampling = FALSE;
   }
 
   jpeg_start_decompress(&cinfo);
