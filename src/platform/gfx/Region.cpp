@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <limits>
 
 #include "platform/Check.h"
@@ -33,6 +35,91 @@ Rect Normalised(const Rect& r) {
   return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
           std::max(r.top, r.bottom)};
 }
+
+}  // namespace
+
+namespace {
+
+// Collects a region row by row, in order of y: touching spans of a row are
+// joined and a row equal to the band above it extends that band, which gives
+// pixman's canonical y-x banded form without sorting anything.
+struct Span {
+  int64_t lo, hi;
+  friend bool operator==(const Span&, const Span&) = default;
+};
+
+class BandBuilder {
+ public:
+  // spans are sorted by lo and do not overlap.
+  void AddRow(int64_t y, const std::vector<Span>& spans) {
+    joined_.clear();
+    for (const Span& s : spans) {
+      const Span c{std::clamp(s.lo, kMin, kMax), std::clamp(s.hi, kMin, kMax)};
+      if (c.lo >= c.hi) continue;
+      if (!joined_.empty() && joined_.back().hi >= c.lo)
+        joined_.back().hi = std::max(joined_.back().hi, c.hi);
+      else
+        joined_.push_back(c);
+    }
+    if (y < kMin || y >= kMax) return;
+    const int32_t y32 = static_cast<int32_t>(y);
+    if (joined_.empty()) return;
+    if (lastCount_ == joined_.size() && lastBottom_ == y32 && SameAsLast()) {
+      for (size_t k = boxes_.size() - lastCount_; k < boxes_.size(); ++k) boxes_[k].y2 = y32 + 1;
+      lastBottom_ = y32 + 1;
+      return;
+    }
+    for (const Span& s : joined_)
+      boxes_.push_back({static_cast<int32_t>(s.lo), y32, static_cast<int32_t>(s.hi), y32 + 1});
+    lastCount_ = joined_.size();
+    lastBottom_ = y32 + 1;
+  }
+
+  Region Finish() {
+    Region out;
+    if (boxes_.empty()) return out;
+    pixman_region32_t* r = RegionAccess::Get(out);
+    pixman_box32_t extents{boxes_.front().x1, boxes_.front().y1, boxes_.front().x2, boxes_.back().y2};
+    for (const pixman_box32_t& b : boxes_) {
+      extents.x1 = std::min(extents.x1, b.x1);
+      extents.x2 = std::max(extents.x2, b.x2);
+    }
+    pixman_region32_fini(r);
+    if (boxes_.size() == 1) {
+      pixman_region32_init_with_extents(r, &extents);
+    } else {
+      // The boxes are already in pixman's canonical form, so the band record is
+      // filled in directly: a header followed by the boxes, released by pixman
+      // with free().
+      const size_t bytes = sizeof(pixman_region32_data_t) + boxes_.size() * sizeof(pixman_box32_t);
+      auto* data = static_cast<pixman_region32_data_t*>(std::malloc(bytes));
+      if (!data) throw std::bad_alloc();
+      data->size = static_cast<long>(boxes_.size());
+      data->numRects = static_cast<long>(boxes_.size());
+      std::memcpy(data + 1, boxes_.data(), boxes_.size() * sizeof(pixman_box32_t));
+      r->extents = extents;
+      r->data = data;
+    }
+    MORVEL_CHECK(out.Valid());
+    return out;
+  }
+
+ private:
+  static constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  static constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+
+  bool SameAsLast() const {
+    const pixman_box32_t* last = boxes_.data() + (boxes_.size() - lastCount_);
+    for (size_t k = 0; k < joined_.size(); ++k)
+      if (last[k].x1 != joined_[k].lo || last[k].x2 != joined_[k].hi) return false;
+    return true;
+  }
+
+  std::vector<pixman_box32_t> boxes_;
+  std::vector<Span> joined_;
+  size_t lastCount_ = 0;
+  int32_t lastBottom_ = 0;
+};
 
 }  // namespace
 
@@ -161,11 +248,29 @@ size_t Region::RectCount() const { return static_cast<size_t>(pixman_region32_n_
 bool Region::Valid() const {
   const pixman_region32_t* r = Raw(*this);
   if (!pixman_region32_selfcheck(const_cast<pixman_region32_t*>(r))) return false;
-  // Bands must also be maximal: two bands that touch vertically never hold the same spans.
+  // Beyond pixman's own check, the form must be canonical, so that equal pixel
+  // sets have equal rectangle lists: no empty box, boxes of a band never touch,
+  // and two bands that touch vertically never hold the same spans.
   int n = 0;
   const pixman_box32_t* b = pixman_region32_rectangles(r, &n);
-  for (int i = 0; i < n; ++i) {
-    if (b[i].x1 >= b[i].x2 || b[i].y1 >= b[i].y2) return false;
+  int bandStart = 0, prevBandStart = -1;
+  for (int i = 0; i <= n; ++i) {
+    if (i < n) {
+      if (b[i].x1 >= b[i].x2 || b[i].y1 >= b[i].y2) return false;
+      if (i > bandStart && b[i].y1 == b[bandStart].y1) {
+        if (b[i].x1 <= b[i - 1].x2) return false;
+        continue;
+      }
+    }
+    // A band ended at i: compare it with the band before it.
+    if (prevBandStart >= 0 && b[prevBandStart].y2 == b[bandStart].y1 && i - bandStart == bandStart - prevBandStart) {
+      bool same = true;
+      for (int k = 0; same && k < i - bandStart; ++k)
+        same = b[prevBandStart + k].x1 == b[bandStart + k].x1 && b[prevBandStart + k].x2 == b[bandStart + k].x2;
+      if (same) return false;
+    }
+    prevBandStart = bandStart;
+    bandStart = i;
   }
   return true;
 }
@@ -245,52 +350,79 @@ Region Region::Polygon(std::span<const Point> points) {
   // Spans are where the winding number is not zero.
   const size_t n = points.size();
   if (n < 2) return Region();
+
+  // Each edge steps down one row at a time keeping x = x0 + ceil(k * dx / dy)
+  // as a quotient and remainder, so no row needs a division.
   struct Edge {
-    int64_t x0, y0, x1, y1;  // y0 < y1
+    int64_t yTop, yEnd;  // rows yTop .. yEnd - 1
+    int64_t x;           // ceil of the edge's x on the current row
+    int64_t rem;         // x * dy - exact numerator, 0 <= rem < dy
+    int64_t stepQ, stepR, dy;
     int dir;
   };
   std::vector<Edge> edges;
-  int64_t minY = points[0].y, maxY = points[0].y;
+  edges.reserve(n);
   for (size_t k = 0; k < n; ++k) {
     const Point& p = points[k];
     const Point& q = points[(k + 1) % n];
-    minY = std::min<int64_t>(minY, p.y);
-    maxY = std::max<int64_t>(maxY, p.y);
     if (p.y == q.y) continue;
-    if (p.y < q.y)
-      edges.push_back({p.x, p.y, q.x, q.y, 1});
-    else
-      edges.push_back({q.x, q.y, p.x, p.y, -1});
+    const bool down = p.y < q.y;
+    const Point& top = down ? p : q;
+    const Point& bottom = down ? q : p;
+    const int64_t dy = static_cast<int64_t>(bottom.y) - top.y;
+    const int64_t dx = static_cast<int64_t>(bottom.x) - top.x;
+    int64_t stepQ = dx / dy, stepR = dx % dy;
+    if (stepR < 0) {
+      stepR += dy;
+      --stepQ;
+    }
+    edges.push_back({top.y, bottom.y, top.x, 0, stepQ, stepR, dy, down ? 1 : -1});
   }
-  std::vector<Rect> rects;
+  if (edges.empty()) return Region();
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yTop < b.yTop; });
+
+  BandBuilder bands;
+  std::vector<Edge*> active;
   struct Crossing {
     int64_t x;
     int dir;
   };
   std::vector<Crossing> xs;
-  auto ceilDiv = [](int64_t num, int64_t den) {  // den > 0
-    return num >= 0 ? (num + den - 1) / den : -((-num) / den);
-  };
-  for (int64_t y = minY; y < maxY; ++y) {
+  std::vector<Span> spans;
+  size_t next = 0;
+  int64_t y = edges.front().yTop;
+  while (next < edges.size() || !active.empty()) {
+    if (active.empty() && next < edges.size()) y = std::max(y, edges[next].yTop);
+    while (next < edges.size() && edges[next].yTop <= y) active.push_back(&edges[next++]);
     xs.clear();
-    for (const Edge& e : edges) {
-      if (y < e.y0 || y >= e.y1) continue;
-      const int64_t x = e.x0 + ceilDiv((y - e.y0) * (e.x1 - e.x0), e.y1 - e.y0);
-      xs.push_back({x, e.dir});
-    }
-    std::sort(xs.begin(), xs.end(), [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
+    for (const Edge* e : active) xs.push_back({e->x, e->dir});
+    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    spans.clear();
     int winding = 0;
     int64_t start = 0;
     for (const Crossing& c : xs) {
       const int before = winding;
       winding += c.dir;
       if (before == 0 && winding != 0) start = c.x;
-      if (before != 0 && winding == 0 && c.x > start)
-        rects.push_back({static_cast<int32_t>(start), static_cast<int32_t>(y), static_cast<int32_t>(c.x),
-                         static_cast<int32_t>(y + 1)});
+      if (before != 0 && winding == 0 && c.x > start) spans.push_back({start, c.x});
     }
+    bands.AddRow(y, spans);
+    // Step to the next row and drop the edges that end there.
+    ++y;
+    size_t keep = 0;
+    for (Edge* e : active) {
+      if (e->yEnd <= y) continue;
+      e->x += e->stepQ;
+      e->rem -= e->stepR;
+      if (e->rem < 0) {
+        e->rem += e->dy;
+        ++e->x;
+      }
+      active[keep++] = e;
+    }
+    active.resize(keep);
   }
-  return FromRects(rects);
+  return bands.Finish();
 }
 
 }  // namespace morvel
