@@ -1,0 +1,60 @@
+// Making a saver: the run-time program followed by a package with the settings
+// file, the pictures, the songs and any further files.
+//
+//   | run-time | item | item | ... | [zero padding] | #morvel# | name | ** | tail ZIP |
+//
+// Each item is a ZIP archive with one member (the file under its stored name), or
+// the file's own bytes for the names given as plain. The settings file carries the
+// "Pictures" and "Music" lists and, in sections "zippos" and "notzip", where each
+// item lies and how it is stored. Everything from the marker on must lie within
+// the final 150000 bytes, and no other copy of the marker may stand in that
+// stretch before it: when an item's bytes there contain one, zero padding moves
+// the stretch to start at the marker.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace morvel::pack {
+
+// An input the packer cannot use, or an output it cannot write. The text is the
+// message for the user.
+class PackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PackOptions {
+  std::string runtime;       // the run-time program
+  std::string output;        // the saver to write
+  std::string settingsFile;  // empty: a settings file with the defaults
+  std::string settingsName;  // empty: the settings file's name, else the saver's name + ".ini"
+  std::vector<std::string> pictures;      // files, or folders whose files are all taken
+  std::vector<std::string> pictureLists;  // text files naming one picture a line
+  std::vector<std::string> music;
+  std::vector<std::string> musicLists;
+  std::vector<std::string> files;    // packaged but not listed (banner, readme.txt, ...)
+  std::string decoder;               // packaged as "MPEGDLL.DLL"
+  std::vector<std::string> plain;    // item names stored as plain bytes
+};
+
+// Called after each item with the bytes packed so far and in total.
+using PackProgress = std::function<void(uint64_t done, uint64_t total, const std::string& item)>;
+
+struct PackResult {
+  size_t items = 0;
+  uint64_t bytes = 0;  // size of the saver
+};
+
+// Writes the saver. The output is written under a temporary name and renamed when
+// complete, so it is either the whole saver or left as it was. Throws PackError.
+PackResult Pack(const PackOptions& options, const PackProgress& progress = {});
+
+// The name an input file is stored under: its file name with ':' and '\' (which
+// settings paths read as folder separators) turned into '_'.
+std::string StoredName(const std::string& path);
+
+}  // namespace morvel::pack
