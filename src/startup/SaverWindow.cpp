@@ -1,0 +1,63 @@
+// Mode dispatch onto the real windows. The full-screen window is the main
+// window of a standalone show and of saver mode 3; password-change mode opens
+// only the system's dialog.
+#include "startup/SaverWindow.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "core/Password.h"
+#include "platform/ui/sdl/SdlApplication.h"
+#include "windows/FullscreenFormP.h"
+
+namespace morvel {
+
+std::unique_ptr<ui::Application> CreateDisplayApplication() { return std::make_unique<ui::SdlApplication>(); }
+
+void RunFullscreen(SaverState& state, ui::Application& app, bool restoreForeground) {
+  // The window that is active before the saver covers the screen; it gets the
+  // focus back when the saver ends.
+  if (restoreForeground) state.PreviousForeground = app.ForegroundWindow();
+  {
+    TFullscreenForm form(app);
+    app.SetMainWindow(&form.Window());
+    form.Show();
+    app.Run();
+  }
+  if (restoreForeground && state.PreviousForeground != 0) app.SetForegroundWindow(state.PreviousForeground);
+}
+
+namespace {
+
+int RunFullscreenOnDisplay(SaverState& state, const ApplicationFactory& makeApp, bool restoreForeground) {
+  std::unique_ptr<ui::Application> app;
+  try {
+    app = makeApp();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "morvel: %s\n", e.what());
+    return 1;
+  }
+  RunFullscreen(state, *app, restoreForeground);
+  return 0;
+}
+
+}  // namespace
+
+int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp) {
+  if (state.StandaloneShow) return RunFullscreenOnDisplay(state, makeApp, false);
+  switch (state.SaverMode) {
+    case kModePassword:
+      if (state.PreviewParent != 0) ChangePassword();
+      return 0;
+    case kModeFullScreen:
+      return RunFullscreenOnDisplay(state, makeApp, true);
+    case kModePreview:
+      std::fprintf(stderr, "morvel: the preview (/p) is not available in this version; nothing to show\n");
+      return 0;
+    default:
+      std::fprintf(stderr, "morvel: the settings dialog is not available in this version; run \"morvel /s\" to see the saver\n");
+      return 0;
+  }
+}
+
+}  // namespace morvel

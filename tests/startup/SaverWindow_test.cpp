@@ -1,0 +1,142 @@
+// Mode dispatch onto the windows, on the headless backend: the full-screen run
+// and the foreground window afterwards, the standalone show, the password change
+// and the modes that end with a message.
+#include "startup/SaverWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "core/SaverState.h"
+#include "platform/sys/EnvGuard.h"
+#include "platform/sys/TempFolder.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/headless/HeadlessApplication.h"
+
+namespace morvel {
+namespace {
+
+using testing::EnvGuard;
+using testing::TempFolder;
+
+class SaverWindowTest : public ::testing::Test {
+ protected:
+  SaverWindowTest()
+      : registry_("MORVEL_REGISTRY", (folder_ / "registry.reg").c_str()),
+        system_("MORVEL_SYSTEM_DIR", (folder_ / "system").c_str()) {
+    ResetState();
+    State().Setting.PictureList.clear();
+  }
+  ~SaverWindowTest() override { ResetState(); }
+
+  // Once the saver's window shows it becomes the active window, and a key
+  // press ends the run.
+  static void ActivateThenPressKey(ui::HeadlessApplication& app) {
+    app.Post([&app] {
+      app.SetForegroundWindow(app.MainWindow()->Handle());
+      ui::Message key;
+      key.window = app.MainWindow();
+      key.message = ui::WM_KEYDOWN;
+      key.wParam = 'A';
+      app.Inject(key);
+    });
+  }
+
+  TempFolder folder_;
+  EnvGuard registry_, system_;
+};
+
+TEST_F(SaverWindowTest, FullScreenRunGivesTheFocusBackOnlyInSaverMode) {
+  for (bool restore : {true, false}) {
+    SCOPED_TRACE(restore);
+    ResetState();
+    ui::HeadlessApplication app;
+    app.SetForegroundWindow(0x1234);
+    ActivateThenPressKey(app);
+    RunFullscreen(State(), app, restore);
+    EXPECT_TRUE(app.Terminated());
+    EXPECT_FALSE(app.ScreenSaverRunning());
+    EXPECT_EQ(app.ForegroundWindow() == 0x1234u, restore);
+    EXPECT_EQ(State().PreviousForeground, restore ? 0x1234u : 0u);
+  }
+}
+
+TEST_F(SaverWindowTest, DispatchByMode) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    bool standalone;
+    uint32_t parent;
+    bool showsWindow;
+    const char* message;  // a part of the line on standard error, or "" for none
+  };
+  const Case cases[] = {
+      {"settings", kModeSettings, false, 0, false, "settings dialog"},
+      {"configure", kModeConfigure, false, 0, false, "settings dialog"},
+      {"preview", kModePreview, false, 1234, false, "preview"},
+      {"password change without handle", kModePassword, false, 0, false, ""},
+      {"full screen", kModeFullScreen, false, 0, true, ""},
+      {"standalone show started with /c", kModeConfigure, true, 0, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    State().SaverMode = c.mode;
+    State().StandaloneShow = c.standalone;
+    State().PreviewParent = c.parent;
+    int made = 0;
+    ApplicationFactory factory = [&]() -> std::unique_ptr<ui::Application> {
+      ++made;
+      auto app = std::make_unique<ui::HeadlessApplication>();
+      ActivateThenPressKey(*app);
+      return app;
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSaverWindow(State(), factory), 0);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(made, c.showsWindow ? 1 : 0);
+    if (*c.message == '\0') {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+      // One line.
+      EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    }
+  }
+}
+
+TEST_F(SaverWindowTest, PasswordChangeOpensTheSystemDialogOverTheGivenWindow) {
+  std::filesystem::create_directories(folder_ / "system");
+  std::filesystem::copy_file(MORVEL_TEST_CHANGE_LIB, folder_ / "system/MPR.DLL");
+  EnvGuard log("MORVEL_TEST_PASSWORD_LOG", (folder_ / "calls.log").c_str());
+  State().SaverMode = kModePassword;
+  State().PreviewParent = 1234;
+  int made = 0;
+  ApplicationFactory factory = [&]() -> std::unique_ptr<ui::Application> {
+    ++made;
+    return std::make_unique<ui::HeadlessApplication>();
+  };
+  EXPECT_EQ(RunSaverWindow(State(), factory), 0);
+  EXPECT_EQ(made, 0);
+  std::ifstream in(folder_ / "calls.log");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "change SCRSAVE 1234 0 0");
+}
+
+TEST_F(SaverWindowTest, NoDisplayEndsWithTheReason) {
+  State().SaverMode = kModeFullScreen;
+  ::testing::internal::CaptureStderr();
+  int status = RunSaverWindow(State(), []() -> std::unique_ptr<ui::Application> {
+    throw std::runtime_error("cannot open the display: none");
+  });
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("cannot open the display"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvel
