@@ -244,14 +244,6 @@ void TCustomMorvelscreen::ClearScreen() {
 // --- pictures ---
 
 void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
-  try {
-    Bitmap loaded = picture_.Clone();
-    LoadPictureByKind(loaded, fileName, Color());
-    picture_ = std::move(loaded);
-    PictureChanged();
-  } catch (...) {
-    return;  // the picture stays as it was and is not prepared again
-  }
   PrepareInput in;
   in.clientWidth = Width();
   in.clientHeight = Height();
@@ -266,6 +258,21 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
   in.captionX = CaptionX;
   in.captionY = CaptionY;
   in.growToClient = GrowToClient;
+  try {
+    Bitmap loaded = picture_.Clone();
+    // A JPEG far larger than the control is decoded at a reduced scale, and
+    // fitting computes its size from the full one. Not when the control is
+    // about to take the picture's size, which the reduced size would change.
+    ReducedDecode reduce;
+    if (!AutoSize() || Align() != ui::alNone) reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
+    in.sourceSize = LoadPictureByKind(loaded, fileName, Color(), reduce);
+    picture_ = std::move(loaded);
+    PictureChanged();
+    in.clientWidth = Width();
+    in.clientHeight = Height();
+  } catch (...) {
+    return;  // the picture stays as it was and is not prepared again
+  }
   PreparedPicture state;
   state.picture = picture_.Clone();
   state.contentRect = contentRect_;
@@ -372,6 +379,10 @@ void TCustomMorvelscreen::RenderFrame() {
   if (style == 0) {
     if (OnCustomDraw) {
       OnCustomDraw(*this, newBitmap, display);
+    } else if (reverse_.load()) {
+      // A reverse run ends on the old picture: style 0 goes there at once, so
+      // that the next step finds the end (setting 100 here would never end).
+      progress_.store(0);
     } else {
       DrawBitmap(display, 0, 0, newBitmap);
       clip.emplace(Rect{0, 0, w, h});
