@@ -138,6 +138,8 @@ struct TSaverSetting {
   std::string Build_LicenseText;
   bool Build_AddPassword = false;
   std::string InstallPassword;
+
+  friend bool operator==(const TSaverSetting&, const TSaverSetting&) = default;
 };
 
 // Fills every field of `setting` from `ini`; `installFolder` (with trailing
