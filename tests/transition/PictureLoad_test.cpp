@@ -248,11 +248,13 @@ TEST_F(PictureLoadTest, DamagedAndHostileFilesFailCleanly) {
   // A file that is not what its name says, an empty file, a folder and a pipe.
   fs::copy_file(Path("good.png"), Path("png-named.jpg"));
   fs::copy_file(Path("good.jpg"), Path("jpeg-named.gif"));
+  fs::copy_file(Path("good.png"), Path("png-named.bmp"));
+  fs::copy_file(Path("good.png"), Path("png-named.xyz"));
   Write("empty.jpg", {});
   Write("empty.png", {});
   fs::create_directory(Path("folder.png"));
   ASSERT_EQ(::mkfifo(Path("pipe.jpg").c_str(), 0600), 0);
-  hostile.insert(hostile.end(), {"png-named.jpg", "jpeg-named.gif", "empty.jpg", "empty.png", "folder.png", "pipe.jpg"});
+  hostile.insert(hostile.end(), {"png-named.jpg", "jpeg-named.gif", "png-named.bmp", "png-named.xyz", "empty.jpg", "empty.png", "folder.png", "pipe.jpg"});
 
   for (const std::string& name : hostile) {
     Bitmap target = Solid(5, 4, kBack);

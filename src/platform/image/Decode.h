@@ -52,9 +52,10 @@ JpegResult DecodeJpeg(const std::string& path, const JpegOptions& options = {});
 // transparent pixels, and the screen area the image does not cover, alpha 0.
 DecodedImage DecodeGif(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
 
-// Any other kind, recognised by its content: BMP, PNG, WebP, TIFF and (by the
-// extension .tga) TGA through the general image library; JPEG and GIF content
-// through the decoders above. Anything else is refused.
+// The general loader: the extension chooses the decoder (.bmp and .dib, .png,
+// .webp, .tif and .tiff, .tga through the general image library; .jpe, .jfif
+// and .jif through the JPEG decoder, .gif through the GIF decoder), and the
+// content must be of that kind. Any other extension is refused.
 DecodedImage DecodeGeneral(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
 
 // The picture laid over a background colour: alpha blended, rounded to nearest.

@@ -37,12 +37,30 @@ uint32_t Be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 uint32_t Be32(const uint8_t* p) { return (Be16(p) << 16) | Be16(p + 2); }
 
 std::string UpperExtension(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of("/\\");
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   std::string ext = path.substr(dot);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return ext;
+}
+
+// The decoder registered for an extension; the file's content must then be of
+// that kind.
+Kind KindOfExtension(const std::string& ext) {
+  if (ext == ".BMP" || ext == ".DIB") return Kind::Bmp;
+  if (ext == ".PNG") return Kind::Png;
+  if (ext == ".JPE" || ext == ".JFIF" || ext == ".JIF") return Kind::Jpeg;
+  if (ext == ".GIF") return Kind::Gif;
+  if (ext == ".WEBP") return Kind::WebP;
+  if (ext == ".TIF" || ext == ".TIFF") return Kind::Tiff;
+  if (ext == ".TGA") return Kind::Tga;
+  return Kind::Unknown;
+}
+
+const char* KindName(Kind k) {
+  static constexpr const char* kNames[] = {"", "BMP", "PNG", "JPEG", "GIF", "WebP", "TIFF", "TGA"};
+  return kNames[static_cast<int>(k)];
 }
 
 // The size of a TIFF from the first image directory: tags 256 (width) and 257
@@ -135,11 +153,17 @@ DecodedImage FromSurface(SDL_Surface* loaded, const std::string& path) {
 }  // namespace
 
 DecodedImage DecodeGeneral(const std::string& path, int64_t maxPixels) {
+  const std::string ext = UpperExtension(path);
+  const Kind expected = KindOfExtension(ext);
+  if (expected == Kind::Unknown)
+    throw ImageError("no picture decoder for the extension \"" + ext + "\" (" + path + ")");
   Header h;
   {
     std::unique_ptr<FILE, FileCloser> f(OpenPictureFile(path));
     h = ReadHeader(f.get(), path);
   }
+  if (h.kind != expected)
+    throw ImageError(std::string("not a ") + KindName(expected) + " picture (" + path + ")");
   switch (h.kind) {
     case Kind::Unknown:
       throw ImageError("unrecognised picture format (" + path + ")");

@@ -150,14 +150,17 @@ TEST_F(DecodeTest, PngKeepsAlphaAndBmpKeepsPixels) {
   for (int x = 0; x < 3; ++x) EXPECT_EQ(b.pixels.Pixel(x, 0), img.pixels.Pixel(x, 0));
 }
 
-TEST_F(DecodeTest, GeneralLoaderRecognisesContentNotName) {
+TEST_F(DecodeTest, GeneralLoaderTakesTheExtensionsDecoderAndChecksTheContent) {
   EncodeJpeg(Quadrants(), Path("photo.jpe"));
   EXPECT_EQ(DecodeGeneral(Path("photo.jpe")).pixels.GetSize(), (Size{32, 32}));
-  // PNG content under a BMP name is decoded as the PNG it is.
   DecodedImage img;
   img.pixels = Bitmap(2, 2);
-  EncodePng(img, Path("really-png.bmp"));
-  EXPECT_EQ(DecodeGeneral(Path("really-png.bmp")).pixels.GetSize(), (Size{2, 2}));
+  EncodePng(img, Path("a.PNG"));
+  EXPECT_EQ(DecodeGeneral(Path("a.PNG")).pixels.GetSize(), (Size{2, 2}));
+  for (const char* name : {"a.bmp", "a.xyz", "a.jpe", "a"}) {
+    std::filesystem::copy_file(Path("a.PNG"), Path(name));
+    EXPECT_THROW(DecodeGeneral(Path(name)), ImageError) << name;
+  }
 }
 
 }  // namespace
