@@ -391,6 +391,17 @@ TEST_F(DriverTest, ATickDuringATransitionStopsItAndStartsTheNext) {
   EXPECT_EQ(shown_.size(), 1u);
 }
 
+TEST_F(DriverTest, ACompletionAfterTheDriverIsGoneIsIgnored) {
+  AddPicture("a.bmp", kRed);
+  Set().EffectSpeed2 = 5;
+  driver_ = std::make_unique<TRunMorvelscreen>(*window_, false);
+  TMorvelscreen* viewer = driver_->Viewer;
+  ASSERT_TRUE(app_.RunUntil([&] { return viewer->Busy() && viewer->Progress() >= 10; }));
+  driver_.reset();  // without stopping the component first
+  ASSERT_TRUE(app_.RunUntil([&] { return !viewer->Busy(); }));
+  EXPECT_EQ(viewer->Progress(), 100);
+}
+
 // --- splash, unresolved entries, inverted files ---
 
 TEST_F(DriverTest, SplashThatResolvesComesFirstWithoutEffect) {
