@@ -10,6 +10,7 @@
 #include "platform/sys/Files.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
+#include "platform/sys/Registry.h"
 #include "platform/sys/Signals.h"
 #include "platform/sys/Zip.h"
 
@@ -152,6 +153,29 @@ void ExtractDecoderLibrary() {
   SaverState& state = State();
   if (!state.PackagePresent || FileExists(state.SystemFolder + "MPEGDLL.DLL")) return;
   ExtractItem("MPEGDLL.DLL", state.ExtractionFolder + "MPEGDLL.DLL", state.SystemFolder);
+}
+
+std::string FindInstallFolder(const std::string& saverName) {
+  std::string folder;
+  Registry registry;
+  for (const std::string& key : {"\\Software\\Quenfor\\" + saverName, std::string("\\Software\\Quenfor\\MorvelPro")}) {
+    if (!registry.OpenKey(key, false)) continue;
+    try {
+      folder = registry.ReadString("") + "\\";
+    } catch (const RegistryError&) {
+      folder.clear();  // a default value that is not text names no folder
+    }
+    registry.CloseKey();
+    break;
+  }
+  if (folder.size() < 3) {
+    const std::string data = DataFolder();
+    return DirectoryExists(data + "Zideviredod Oru") ? data + "Zideviredod Oru/" : data + "Screensaver/";
+  }
+  // The value is written as a Windows folder ends, with "\"; here it ends in one "/".
+  folder = ToNativePath(folder);
+  while (folder.size() > 1 && folder[folder.size() - 2] == '/') folder.pop_back();
+  return folder;
 }
 
 void CleanExtractionFolder() {

@@ -69,6 +69,13 @@ void UnpackArchive(const std::string& zipFile, const std::string& folder);
 // folder already holds it.
 void ExtractDecoderLibrary();
 
+// The install folder of a saver without a package: the default value of the
+// user-settings key "\Software\Quenfor\" + saver name, else of
+// "\Software\Quenfor\MorvelPro", with a trailing separator. When neither gives a
+// value of at least two characters: the data folder's "Zideviredod Oru/" if that
+// folder exists, else its "Screensaver/".
+std::string FindInstallFolder(const std::string& saverName);
+
 // Deletes every file directly inside the extraction folder and its "tmp" folder;
 // folders stay and failures are ignored.
 void CleanExtractionFolder();

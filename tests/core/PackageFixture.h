@@ -97,6 +97,8 @@ class PackageSandbox : public ::testing::Test {
     fs::create_directories(root_ / "scratch");
     setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
     setenv("MORVEL_SYSTEM_DIR", (root_ / "system").c_str(), 1);
+    setenv("MORVEL_REGISTRY", (root_ / "registry.reg").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
     ClosePackage();
     ResetState();
     PrepareFolders();

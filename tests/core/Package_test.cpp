@@ -232,6 +232,34 @@ TEST_F(PackageTest, PlainDecoderLibraryGoesToTheExtractionFolder) {
   EXPECT_FALSE(fs::exists(System() / "MPEGDLL.DLL"));
 }
 
+TEST_F(PackageTest, InstallFolderFromTheUserSettingsOrTheDataFolder) {
+  const std::string data = (root_ / "data" / "morvel").string() + "/";
+  struct Case {
+    const char* what;
+    const char* registry;
+    bool zideviredodExists;
+    std::string expected;
+  } cases[] = {
+      {"no registry", "", false, data + "Screensaver/"},
+      {"no registry, named folder present", "", true, data + "Zideviredod Oru/"},
+      {"own key", "[HKEY_CURRENT_USER\\Software\\Quenfor\\Sunset]\n@=\"/opt/shows\"\n"
+                  "[HKEY_CURRENT_USER\\Software\\Quenfor\\MorvelPro]\n@=\"/opt/pro\"\n", false, "/opt/shows/"},
+      {"builder key", "[HKEY_CURRENT_USER\\Software\\Quenfor\\MorvelPro]\n@=\"/opt/pro/\"\n", false, "/opt/pro/"},
+      {"windows value", "[HKEY_CURRENT_USER\\Software\\Quenfor\\MorvelPro]\n@=\"D:\\\\Shows\"\n", false, "D:/Shows/"},
+      // The own key decides even when its value is too short; the builder's is not asked.
+      {"own key empty", "[HKEY_CURRENT_USER\\Software\\Quenfor\\Sunset]\n@=\"\"\n"
+                        "[HKEY_CURRENT_USER\\Software\\Quenfor\\MorvelPro]\n@=\"/opt/pro\"\n", false, data + "Screensaver/"},
+      {"value not text", "[HKEY_CURRENT_USER\\Software\\Quenfor\\Sunset]\n@=dword:00000001\n", false,
+       data + "Screensaver/"},
+  };
+  for (const Case& c : cases) {
+    WriteAll(root_ / "registry.reg", std::string("REGEDIT4\n\n") + c.registry);
+    fs::remove_all(root_ / "data");
+    if (c.zideviredodExists) fs::create_directories(root_ / "data" / "morvel" / "Zideviredod Oru");
+    EXPECT_EQ(FindInstallFolder("Sunset"), c.expected) << c.what;
+  }
+}
+
 TEST_F(PackageTest, CleaningRemovesFilesAndKeepsFolders) {
   for (const char* file : {"a.jpg", "a.jpg~", "saver.ini", "tmp/t1"}) WriteAll(Extraction() / file, "x");
   fs::create_directories(Extraction() / "sub");
