@@ -3,7 +3,6 @@
 // component's colour, except BMP, whose pixels stay as decoded.
 #include "transition/PictureLoad.h"
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -16,15 +15,6 @@ namespace {
 Bitmap RedrawAsBitmap(const DecodedImage& image, Color color) { return ComposeOver(image, color); }
 
 }  // namespace
-
-std::string UpperExtension(const std::string& fileName) {
-  const size_t sep = fileName.find_last_of("/\\");
-  const size_t dot = fileName.find_last_of('.');
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
-  std::string ext = fileName.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
-}
 
 Size LoadJpegFile(Bitmap& bitmap, const std::string& fileName, const ReducedDecode& reduce) {
   std::error_code ec;

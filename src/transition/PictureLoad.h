@@ -32,8 +32,4 @@ Size LoadPictureByKind(Bitmap& target, const std::string& fileName, Color color,
 Size LoadJpegFile(Bitmap& bitmap, const std::string& fileName, const ReducedDecode& reduce = {});
 void LoadGifFile(Bitmap& bitmap, const std::string& fileName, Color color);
 
-// The extension of a file name from its last dot on, upper case; empty when the
-// name (after its last folder separator) has no dot.
-std::string UpperExtension(const std::string& fileName);
-
 }  // namespace morvel

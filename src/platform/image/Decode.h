@@ -58,6 +58,10 @@ DecodedImage DecodeGif(const std::string& path, int64_t maxPixels = kMaxPictureP
 // content must be of that kind. Any other extension is refused.
 DecodedImage DecodeGeneral(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
 
+// The extension of a file name from its last dot on, upper case; empty when the
+// name after its last folder separator ('/' or '\\') has no dot.
+std::string UpperExtension(const std::string& fileName);
+
 // The picture laid over a background colour: alpha blended, rounded to nearest.
 Bitmap ComposeOver(const DecodedImage& image, Color background);
 
