@@ -85,6 +85,13 @@ void Bitmap::SetSize(int32_t width, int32_t height) {
   std::memset(data_.get(), 0, bytes);
 }
 
+bool Bitmap::Valid() const {
+  if (width_ < 0 || height_ < 0) return false;
+  if (width_ != 0 && stride_ != RowStride(width_)) return false;
+  if (stride_ % 4 != 0) return false;
+  return (data_ != nullptr) == !Empty();
+}
+
 Color Bitmap::Pixel(int32_t x, int32_t y) const {
   MORVEL_CHECK(x >= 0 && x < width_ && y >= 0 && y < height_);
   const uint8_t* p = ScanLine(y) + static_cast<size_t>(x) * 3;

@@ -42,6 +42,10 @@ class Bitmap {
   uint8_t* ScanLine(int32_t y) { return data_.get() + static_cast<size_t>(y) * stride_; }
   const uint8_t* ScanLine(int32_t y) const { return data_.get() + static_cast<size_t>(y) * stride_; }
 
+  // Debug builds check the layout invariants (row stride, pixels held exactly
+  // when not empty) on entry to every drawing operation.
+  bool Valid() const;
+
   Color Pixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, Color c);
 

@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "platform/Check.h"
+#include "platform/gfx/RegionAccess.h"
 
+// The scaled copy shuffles bytes with SSSE3 where the processor has it.
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define MORVEL_GATHER_SSSE3 1
 #else
 #define MORVEL_GATHER_SSSE3 0
 #endif
-#include "platform/gfx/RegionAccess.h"
 
 namespace morvel {
 
@@ -53,14 +54,12 @@ void CopyBlock(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src, const Rect&
 }  // namespace
 
 void DrawBitmap(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src) {
+  MORVEL_CHECK(dst.Valid() && src.Valid());
   if (dst.Empty() || src.Empty()) return;
-  const Rect placed{x, y, static_cast<int32_t>(static_cast<int64_t>(x) + src.Width()),
-                    static_cast<int32_t>(static_cast<int64_t>(y) + src.Height())};
   // Placement near the 32-bit limits: work in 64 bits to find the visible part.
   const int64_t l = std::max<int64_t>(0, x), t = std::max<int64_t>(0, y);
   const int64_t r = std::min<int64_t>(dst.Width(), static_cast<int64_t>(x) + src.Width());
   const int64_t b = std::min<int64_t>(dst.Height(), static_cast<int64_t>(y) + src.Height());
-  (void)placed;
   if (l >= r || t >= b) return;
   const Rect s{static_cast<int32_t>(l - x), static_cast<int32_t>(t - y), static_cast<int32_t>(r - x),
                static_cast<int32_t>(b - y)};
@@ -68,6 +67,7 @@ void DrawBitmap(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src) {
 }
 
 void DrawBitmapClipped(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src, const Region& clip) {
+  MORVEL_CHECK(dst.Valid() && src.Valid());
   if (dst.Empty() || src.Empty()) return;
   const int64_t l = std::max<int64_t>(0, x), t = std::max<int64_t>(0, y);
   const int64_t r = std::min<int64_t>(dst.Width(), static_cast<int64_t>(x) + src.Width());
@@ -272,6 +272,7 @@ class RowGather {
 
 void StretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Bitmap& src, int32_t sx,
                  int32_t sy, int32_t sw, int32_t sh) {
+  MORVEL_CHECK(dst.Valid() && src.Valid());
   if (dst.Empty() || src.Empty()) return;
   const AxisMap xs = MapAxis(dx, dw, dst.Width(), sx, sw, src.Width());
   if (xs.Empty()) return;
@@ -331,6 +332,7 @@ void StretchCopySelf(Bitmap& bmp, const Rect& d, const Rect& s) { StretchCopy(bm
 void StretchDraw(Bitmap& dst, const Rect& d, const Bitmap& src) { StretchCopy(dst, d, src, src.Bounds()); }
 
 void FillRect(Bitmap& dst, const Rect& r, Color c) {
+  MORVEL_CHECK(dst.Valid());
   const Rect n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                std::max(r.top, r.bottom)};
   const Rect part = IntersectRect(n, dst.Bounds());
@@ -343,6 +345,7 @@ void FillRect(Bitmap& dst, const Rect& r, Color c) {
 }
 
 void FillPattern(Bitmap& dst, const Rect& r, const Bitmap& src) {
+  MORVEL_CHECK(dst.Valid() && src.Valid());
   if (src.Empty()) return;
   const Rect n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                std::max(r.top, r.bottom)};
