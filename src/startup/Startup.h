@@ -1,0 +1,70 @@
+// Start-up: the command line, the saver's paths and the loading of settings and
+// lists, in the fixed order the rest of the program relies on.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/SaverState.h"
+
+namespace morvel {
+
+// The name of the single-instance lock shared by every saver made from this program.
+inline constexpr char kInstanceLockName[] = "quenforscreensaverimage";
+
+// Argument 0 as the program keeps it: a path that names the running program
+// file. A name with a folder part is kept as started (its file name is the
+// saver's name); a bare name was found through PATH and is replaced by the
+// executable's full path.
+std::string ProgramPathFromArgv0(const std::string& argv0);
+
+// 0 image, 1 flash, 2 video, 3 web: the first of "flash", "video", "web" found
+// anywhere in the path, folders included, without regard to case.
+uint8_t SaverKindFromPath(const std::string& path);
+
+// The second command-line argument as an integer (decimal or "0x" hex); 0 when
+// it is missing or not an integer.
+WindowHandle ReadHandleArgument(const std::vector<std::string>& arguments);
+
+// Sets saver kind, saver mode, preview parent handle and, in full-screen mode,
+// the previous foreground window from `state.Arguments`. `foregroundWindow`
+// answers which window is active; without one it stays 0 (the window code asks
+// the display itself when it shows the saver).
+void ParseCommandLine(SaverState& state, const std::function<WindowHandle()>& foregroundWindow = {});
+
+// The saver name: the program's file name without its extension.
+std::string SaverNameFromPath(const std::string& programPath);
+
+// Program folder, saver name, settings file path (without a package), install
+// folder and the unscramble base; empties the lists and opens the built-in
+// settings.
+void PreparePaths(SaverState& state);
+
+// Seeds the random generator, prepares the paths, reads the built-in and (with
+// a package) the user settings, then loads and shuffles the media lists.
+void LoadSaverData(SaverState& state);
+
+// True when the still preview is asked for and its picture resolves; the
+// setting then holds the picture's path.
+bool IsStaticPreview(SaverState& state);
+
+// The one top-level window start-up opens.
+enum class StartWindow {
+  SettingsDialog,  // modes 1 and 2
+  FullScreen,      // mode 3, and a standalone show in any mode
+  Preview,         // mode 4
+  StaticPreview,   // mode 4 when the still preview is asked for and found
+  PasswordChange,  // mode 5 with a parent window: the system's dialog, no window of ours
+  None,            // mode 5 without a parent window
+};
+
+// The window for the saver state. `isStaticPreview` is asked only in preview
+// mode, since answering it may extract the still picture.
+StartWindow ChooseStartWindow(const SaverState& state, const std::function<bool()>& isStaticPreview);
+
+// The whole program: single instance, command line, package, loading, then the
+// window. Returns the process's exit status. A second copy returns 0 at once.
+int RunMain(const std::vector<std::string>& arguments);
+
+}  // namespace morvel
