@@ -125,6 +125,16 @@ TEST(Draw, ClippedDrawWritesExactlyTheRegionsPixels) {
         ASSERT_EQ(dst.Pixel(px, py), inside ? src.Pixel(px - x, py - y) : clBlack) << px << "," << py;
       }
   }
+  // Placements and clips at the ends of the coordinate range write nothing.
+  const Region everything(Rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+  Bitmap dst(31, 19);
+  for (const int32_t far : {INT32_MIN, INT32_MIN + 5, INT32_MAX - 5, INT32_MAX}) {
+    DrawBitmapClipped(dst, far, 0, src, everything);
+    DrawBitmapClipped(dst, 0, far, src, everything);
+  }
+  DrawBitmapClipped(dst, 0, 0, src, Region(Rect{INT32_MIN, INT32_MIN, -1, -1}));
+  for (int32_t py = 0; py < dst.Height(); ++py)
+    for (int32_t px = 0; px < dst.Width(); ++px) ASSERT_EQ(dst.Pixel(px, py), clBlack);
 }
 
 // Where the destination rectangle of a scaled copy lies, whatever the signs.
