@@ -17,13 +17,14 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVEL_BUILD_TESTS=OFF -DMORVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target morvel
 
-cp sample/morvel.002 "$build/morvel.002"
-rm -rf "$build/sample"
-cp -r sample "$build/sample"
+bin="$build/src"
+cp sample/morvel.002 "$bin/morvel.002"
+rm -rf "$bin/sample"
+cp -r sample "$bin/sample"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: running the saver full screen; press any key to end it"
-  exec "$build/morvel" /s
+  exec "$bin/morvel" /s
 fi
 
 # No display: a virtual one on the first free display number.
@@ -57,12 +58,19 @@ for _ in $(seq 50); do
 done
 xdpyinfo >/dev/null 2>&1 || { echo "demo: Xvfb did not start on $display" >&2; exit 1; }
 
-"$build/morvel" /s &
+"$bin/morvel" /s &
 saver=$!
 
-# The first picture comes after the splash; a shot every two seconds catches a
-# few pictures and, with luck, a transition half-way.
-for i in 1 2 3 4 5 6; do
+# Wait for the first picture (the splash), then take a shot every two seconds:
+# that catches a few pictures and, with luck, a transition half-way.
+for _ in $(seq 60); do
+  import -window root "$out/shot-1.png"
+  spread=$(convert "$out/shot-1.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' && break
+  kill -0 "$saver" 2>/dev/null || { echo "demo: the saver ended by itself" >&2; exit 1; }
+  sleep 0.5
+done
+for i in 2 3 4 5 6; do
   sleep 2
   import -window root "$out/shot-$i.png"
 done
