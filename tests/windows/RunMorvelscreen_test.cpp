@@ -664,13 +664,13 @@ TEST_F(DriverTest, Captions) {
   };
   const Case cases[] = {
       {"file name without extension", 3, false, false, "", "holiday.photo"},
-      {"own caption", 3, false, false, "[captions]\nHoliday.Photo.bmp=By the sea\n", "By the sea"},
-      {"own empty caption", 3, false, false, "[captions]\nholiday.photo.bmp=\n", ""},
+      {"own caption", 3, false, false, "[captions]\nHoliday.Photo.jpg=By the sea\n", "By the sea"},
+      {"own empty caption", 3, false, false, "[captions]\nholiday.photo.jpg=\n", ""},
       {"position 0", 0, false, false, "", ""},
       {"hidden", 3, true, false, "", ""},
-      {"preview", 3, false, true, "[captions]\nholiday.photo.bmp=By the sea\n", ""},
+      {"preview", 3, false, true, "[captions]\nholiday.photo.jpg=By the sea\n", ""},
   };
-  AddPicture("holiday.photo.bmp", kRed);
+  AddPicture("holiday.photo.jpg", kRed);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ticks_.clear();
