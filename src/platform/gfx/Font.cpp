@@ -122,7 +122,11 @@ struct Font::Impl {
   int32_t strikePos = 0;           // rows above the baseline
   int32_t strikeThickness = 1;
 
-  // One laid-out glyph: its pen position and the ink box relative to the pen.
+  // FreeType's glyph slot is shared state of the face, so measuring and drawing
+  // (const operations to callers) take this lock.
+  mutable std::mutex lock;
+
+  // One laid-out glyph: its index and pen position along the line.
   struct Placed {
     FT_UInt index;
     int32_t pen;
@@ -209,6 +213,7 @@ Font::~Font() = default;
 const FontSpec& Font::Spec() const { return impl_->spec; }
 
 Size Font::Measure(std::string_view utf8) const {
+  std::lock_guard guard(impl_->lock);
   int32_t advance = 0, inkLeft = 0, inkRight = 0;
   impl_->Layout(utf8, advance, inkLeft, inkRight);
   // The box holds the ink of overhanging glyphs (italics) as well as the advance.
@@ -218,6 +223,7 @@ Size Font::Measure(std::string_view utf8) const {
 void Font::DrawText(Bitmap& dst, int32_t x, int32_t y, std::string_view utf8) const {
   const Impl& f = *impl_;
   if (dst.Empty()) return;
+  std::lock_guard guard(f.lock);
   int32_t advance = 0, inkLeft = 0, inkRight = 0;
   const std::vector<Impl::Placed> glyphs = f.Layout(utf8, advance, inkLeft, inkRight);
   const int64_t originX = static_cast<int64_t>(x) - inkLeft;

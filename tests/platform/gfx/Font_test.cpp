@@ -100,7 +100,8 @@ TEST(Font, DrawingOffTheBitmapIsClipped) {
   font.DrawText(small, -5, -7, kCaption);
   font.DrawText(small, INT32_MAX - 3, INT32_MIN + 1, kCaption);
   font.DrawText(small, 8, 4, "\xff\xfe broken UTF-8 \xe2\x82");
-  SUCCEED();  // under AddressSanitizer a write outside the pixels fails the run
+  // Under AddressSanitizer a write outside the pixels fails the run; the part
+  // that does fall on the bitmap is drawn.
   const Ink ink = Scan(small, clWhite, clBlack);
   EXPECT_GT(ink.full + ink.partial, 0);
 }
