@@ -173,21 +173,32 @@ TEST_F(PackTest, SaverHasTheLayoutTheRunTimeReads) {
   EXPECT_EQ(ReadAll(Extraction() / "MPEGDLL.DLL"), "decoder bytes");
 }
 
-TEST_F(PackTest, StrayMarkerInAPictureDoesNotHideThePackage) {
+TEST_F(PackTest, StrayMarkersInTheRunTimeOrAPictureDoNotHideThePackage) {
   std::string tricky = Noise(5000, 45);
   tricky.replace(4000, 8, kPackageMarker);
-  WriteAll(root_ / "in" / "pictures" / "tricky.jpg", tricky);
   fs::create_directories(root_ / "out");
-  PackOptions options = Options();
-  options.plain = {"tricky.jpg"};
-  Pack(options);
-  Install(ReadAll(options.output));
-  Start();
-  ASSERT_TRUE(State().PackagePresent);
-  EXPECT_EQ(State().SettingsFilePath, Extraction().string() + "/Sunset Beach.ini");
-  std::string entry = "tricky.jpg";
-  EXPECT_TRUE(ResolveEntry(entry));
-  EXPECT_EQ(ReadAll(entry), tricky);
+  for (bool inRuntime : {true, false}) {
+    std::string runtime = Noise(9000, 44);
+    if (inRuntime) runtime.replace(8000, 8, kPackageMarker);
+    WriteAll(root_ / "in" / "runtime", runtime);
+    PackOptions options = Options();
+    if (!inRuntime) {
+      WriteAll(root_ / "in" / "tricky.jpg", tricky);
+      options.pictures.push_back((root_ / "in" / "tricky.jpg").string());
+      options.plain = {"tricky.jpg"};
+    }
+    Pack(options);
+    ClosePackage();
+    ResetState();
+    PrepareFolders();
+    Install(ReadAll(options.output));
+    Start();
+    ASSERT_TRUE(State().PackagePresent) << inRuntime;
+    EXPECT_EQ(State().SettingsFilePath, Extraction().string() + "/Sunset Beach.ini");
+    std::string entry = inRuntime ? "beach.jpg" : "tricky.jpg";
+    EXPECT_TRUE(ResolveEntry(entry)) << inRuntime;
+    EXPECT_EQ(ReadAll(entry), inRuntime ? pictures_["beach.jpg"] : tricky);
+  }
 }
 
 TEST_F(PackTest, BadInputsEndWithAClearMessageAndNoOutput) {

@@ -133,8 +133,14 @@ PackResult Pack(const PackOptions& options, const PackProgress& progress) {
     std::string tail(runtimeSize - start, '\0');
     in.seekg(static_cast<std::streamoff>(start));
     in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    if (tail.find(kPackageMarker) != std::string::npos)
-      throw PackError("the run-time " + options.runtime + " already carries a package");
+    // A stray copy of the marker bytes is harmless (the padding below deals with it);
+    // a marker followed by a settings file name, "**" and a ZIP archive is a package.
+    for (size_t at = tail.find(kPackageMarker); at != std::string::npos; at = tail.find(kPackageMarker, at + 1)) {
+      const size_t separator = tail.find("**", at);
+      if (separator != std::string::npos && separator - at < 300 &&
+          tail.compare(separator + 2, 4, "PK\x03\x04") == 0)
+        throw PackError("the run-time " + options.runtime + " already carries a package");
+    }
   }
 
   // The inputs, in the order they are written.
