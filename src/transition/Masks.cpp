@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/sys/Random.h"
@@ -190,19 +191,23 @@ Region RandomBlockMask(int32_t w, int32_t h, uint8_t p) {
 }
 
 void PercentBlend(Bitmap& display, const Bitmap& newBitmap, uint8_t p) {
-  const uint32_t keep = 100u - std::min<uint32_t>(p, 100u), take = 100u - keep;
+  const auto keep = static_cast<uint16_t>(100u - std::min<uint32_t>(p, 100u));
+  const auto take = static_cast<uint16_t>(100u - keep);
   const int32_t w = std::min(display.Width(), newBitmap.Width());
   const int32_t h = std::min(display.Height(), newBitmap.Height());
   const size_t bytes = static_cast<size_t>(w) * 3;
   for (int32_t r = 0; r < h; ++r) {
-    uint8_t* d = display.ScanLine(r);
-    const uint8_t* n = newBitmap.ScanLine(r);
+    uint8_t* __restrict d = display.ScanLine(r);
+    const uint8_t* __restrict n = newBitmap.ScanLine(r);
     for (size_t i = 0; i < bytes; ++i) {
-      // v * 5243 >> 19 equals v div 100 for every v up to 255 * 100, and the
-      // compiler turns this loop into vector code.
-      const uint32_t a = (d[i] * keep * 5243u) >> 19;
-      const uint32_t b = (n[i] * take * 5243u) >> 19;
-      d[i] = static_cast<uint8_t>(a + b);
+      // Each product is at most 255 * 100 and fits 16 bits; the high half of
+      // v * 41944, shifted by 6 more, is v div 100 for every such v. The
+      // compiler turns this into 16-bit vector multiplies.
+      const auto a = static_cast<uint16_t>(d[i] * keep);
+      const auto b = static_cast<uint16_t>(n[i] * take);
+      const auto qa = static_cast<uint16_t>(static_cast<uint16_t>((static_cast<uint32_t>(a) * 41944u) >> 16) >> 6);
+      const auto qb = static_cast<uint16_t>(static_cast<uint16_t>((static_cast<uint32_t>(b) * 41944u) >> 16) >> 6);
+      d[i] = static_cast<uint8_t>(qa + qb);
     }
   }
 }
@@ -224,28 +229,55 @@ void PivotRotate(Bitmap& display, const Bitmap& newBitmap, int32_t pivotX, int32
   const double c = std::cos(angle), s = std::sin(angle);
   const int32_t w = std::min(display.Width(), newBitmap.Width());
   const int32_t h = std::min(display.Height(), newBitmap.Height());
+  if (w <= 0 || h <= 0) return;
+  // dx * cos and dx * sin of every column, computed once: the per-pixel sums
+  // below are then the same floating-point operations as the plain formula.
+  std::vector<double> colCos(static_cast<size_t>(w)), colSin(static_cast<size_t>(w));
+  for (int32_t m = 0; m < w; ++m) {
+    const double dx = static_cast<double>(m) - pivotX;
+    colCos[m] = dx * c;
+    colSin[m] = dx * s;
+  }
   // The source of one row of the frame runs across many rows of the picture, so
-  // the frame is walked in tiles whose sources stay within the cache.
-  constexpr int32_t kTileW = 128, kTileH = 32;
-  for (int32_t ty = 0; ty < h; ty += kTileH) {
-    const int32_t ty1 = std::min(ty + kTileH, h);
-    for (int32_t tx = 0; tx < w; tx += kTileW) {
-      const int32_t tx1 = std::min(tx + kTileW, w);
+  // the frame is walked in small tiles whose sources stay within the cache. Per
+  // tile row, a first loop (vector code) finds the source pixel of every
+  // column and a second one copies the pixels that land inside the picture.
+  constexpr int32_t kTile = 32;
+  int32_t us[kTile], vs[kTile];
+  for (int32_t ty = 0; ty < h; ty += kTile) {
+    const int32_t ty1 = std::min(ty + kTile, h);
+    for (int32_t tx = 0; tx < w; tx += kTile) {
+      const int32_t n = std::min(kTile, w - tx);
+      const double* __restrict cc = colCos.data() + tx;
+      const double* __restrict cs = colSin.data() + tx;
       for (int32_t r = ty; r < ty1; ++r) {
         const double dy = static_cast<double>(r) - pivotY;
         const double dys = dy * s, dyc = dy * c;
-        uint8_t* out = display.ScanLine(r);
-        for (int32_t m = tx; m < tx1; ++m) {
-          const double dx = static_cast<double>(m) - pivotX;
-          const double fu = RoundEven(dx * c - dys);
-          const double fv = RoundEven(dx * s + dyc);
-          const double u = pivotX + fu, v = pivotY + fv;
-          if (u < 0 || v < 0 || u >= w || v >= h) continue;
-          const uint8_t* src = newBitmap.ScanLine(static_cast<int32_t>(v)) + 3 * static_cast<size_t>(u);
-          uint8_t* dst = out + 3 * static_cast<size_t>(m);
-          dst[0] = src[0];
-          dst[1] = src[1];
-          dst[2] = src[2];
+        for (int32_t k = 0; k < n; ++k) {
+          us[k] = pivotX + static_cast<int32_t>(RoundEven(cc[k] - dys));
+          vs[k] = pivotY + static_cast<int32_t>(RoundEven(cs[k] + dyc));
+        }
+        // u and v are both monotonic along the row, so the pixels that land
+        // inside the picture form one run.
+        auto inside = [&](int32_t k) {
+          return static_cast<uint32_t>(us[k]) < static_cast<uint32_t>(w) &&
+                 static_cast<uint32_t>(vs[k]) < static_cast<uint32_t>(h);
+        };
+        int32_t k0 = 0;
+        while (k0 < n && !inside(k0)) ++k0;
+        int32_t k1 = k0;
+        while (k1 < n && inside(k1)) ++k1;
+        uint8_t* out = display.ScanLine(r) + 3 * static_cast<size_t>(tx);
+        // Four-byte moves: each one's extra byte is overwritten by the next
+        // pixel of the run, and the run's last pixel moves three bytes. The
+        // picture's very last pixel has no byte after it to read.
+        for (int32_t k = k0; k + 1 < k1; ++k) {
+          const uint8_t* src = newBitmap.ScanLine(vs[k]) + 3 * static_cast<size_t>(us[k]);
+          std::memcpy(out + 3 * static_cast<size_t>(k), src, us[k] == w - 1 && vs[k] == h - 1 ? 3 : 4);
+        }
+        if (k1 > k0) {
+          std::memcpy(out + 3 * static_cast<size_t>(k1 - 1),
+                      newBitmap.ScanLine(vs[k1 - 1]) + 3 * static_cast<size_t>(us[k1 - 1]), 3);
         }
       }
     }

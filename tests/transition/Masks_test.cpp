@@ -180,6 +180,24 @@ TEST(PercentBlend, DividesEachProductOnItsOwn) {
   EXPECT_EQ(display.Pixel(0, 0), MakeColor(254, 254, 254));
 }
 
+TEST(PercentBlend, EveryByteAndProgressDividesExactly) {
+  // Row 0 holds every byte value over a black picture, row 1 black over every
+  // byte value: each product d * (100 - p) and n * p meets the division alone.
+  Bitmap old(256, 2), picture(256, 2);
+  for (int32_t v = 0; v < 256; ++v) {
+    old.SetPixel(v, 0, MakeColor(v, v, v));
+    picture.SetPixel(v, 1, MakeColor(v, v, v));
+  }
+  for (int p = 0; p <= 100; ++p) {
+    Bitmap display = old.Clone();
+    PercentBlend(display, picture, static_cast<uint8_t>(p));
+    for (int32_t v = 0; v < 256; ++v) {
+      ASSERT_EQ(ColorR(display.Pixel(v, 0)), v * (100 - p) / 100) << "old " << v << " P " << p;
+      ASSERT_EQ(ColorR(display.Pixel(v, 1)), v * p / 100) << "new " << v << " P " << p;
+    }
+  }
+}
+
 TEST(PercentBlend, MatchesTheByteFormulaForEveryProgress) {
   // 17 pixels a row leaves a padding byte per row, which must stay untouched.
   std::mt19937 gen(3);

@@ -1,0 +1,128 @@
+// Speed of every transition style at 1920 x 1080: each style's frames are
+// rendered through the transition component (manual mode, Step 4, progress
+// 1..99) and its median frame time is given as a ratio to one memcpy of the
+// frame measured in the same run. Times are processor time of this process,
+// so that other load on the machine does not enter the figures.
+//
+// Prints a table, a summary (worst style, median style) and one line
+// "ratio style-N VALUE" per style. An argument "--styles=A-B" limits the styles.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/sys/Random.h"
+#include "platform/ui/headless/HeadlessApplication.h"
+#include "transition/Effects.h"
+#include "transition/Morvelscreen.h"
+
+namespace {
+
+using namespace morvel;
+
+constexpr int32_t kW = 1920, kH = 1080;
+constexpr int kRounds = 3;
+
+double Now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+Bitmap Picture(uint32_t seed) {
+  Bitmap b(kW, kH);
+  for (int32_t y = 0; y < kH; ++y) {
+    uint8_t* p = b.ScanLine(y);
+    for (size_t i = 0; i < b.Stride(); ++i) p[i] = static_cast<uint8_t>(i * 7 + y * 13 + seed);
+  }
+  return b;
+}
+
+// The median time of one memcpy of the frame's pixels.
+double MemcpyTime() {
+  const Bitmap src = Picture(1);
+  Bitmap dst(kW, kH);
+  const size_t bytes = src.Stride() * kH;
+  std::vector<double> times;
+  for (int i = 0; i < 60; ++i) {
+    const double t0 = Now();
+    std::memcpy(dst.ScanLine(0), src.ScanLine(0), bytes);
+    const double t1 = Now();
+    // Keep the copy observable.
+    if (dst.ScanLine(kH - 1)[i] == 0xFF && src.ScanLine(0)[0] == 0xFE) std::puts("");
+    times.push_back(t1 - t0);
+  }
+  return Median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int first = 1, last = 150;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--styles=", 9) == 0 && std::sscanf(argv[i] + 9, "%d-%d", &first, &last) < 2) {
+      last = first;
+    }
+  }
+  first = std::clamp(first, 1, 150);
+  last = std::clamp(last, first, 150);
+
+  RandSeed(1);
+  ui::HeadlessApplication app;
+  TMorvelscreen screen(nullptr, &app);  // no parent: no repaint enters the frame time
+  screen.SetAutoSize(true);
+  screen.SetManual(true);
+  screen.SetStep(4);
+  const Bitmap picture = Picture(99);
+  screen.SetPicture(&picture);
+
+  const double before = MemcpyTime();
+  std::vector<double> ratios(151, 0.0);
+  std::vector<double> medians(151, 0.0);
+  for (int style = first; style <= last; ++style) {
+    std::vector<double> frames;
+    for (int round = 0; round < kRounds; ++round) {
+      screen.Style = style;
+      screen.StartTransition();  // renders the frame for 0, untimed
+      for (int p = 1; p <= 99; p += 4) {
+        const double t0 = Now();
+        screen.SetProgress(static_cast<uint8_t>(p));
+        frames.push_back(Now() - t0);
+      }
+      screen.StopTransition();
+    }
+    medians[style] = Median(frames);
+  }
+  const double after = MemcpyTime();
+  const double base = std::min(before, after);
+
+  std::printf("memcpy of the %d x %d frame: %.1f us (%.1f before, %.1f after the styles)\n", kW, kH,
+              base * 1e6, before * 1e6, after * 1e6);
+  std::printf("%5s  %10s  %7s  %s\n", "style", "median us", "ratio", "name");
+  std::vector<std::pair<double, int>> order;
+  for (int style = first; style <= last; ++style) {
+    ratios[style] = medians[style] / base;
+    order.emplace_back(ratios[style], style);
+    std::printf("%5d  %10.1f  %7.2f  %s\n", style, medians[style] * 1e6, ratios[style],
+                EffectTable[style - 1].Name);
+  }
+  std::sort(order.begin(), order.end());
+  const auto& worst = order.back();
+  const auto& mid = order[order.size() / 2];
+  int over6 = 0, over3 = 0;
+  for (int style = first; style <= last; ++style) {
+    over6 += ratios[style] > 6.0;
+    const bool rectOrMask = style <= 117 || (style >= 123 && style <= 127);
+    over3 += rectOrMask && ratios[style] > 3.0;
+  }
+  std::printf("summary: worst style %d at %.2f x memcpy, median style %d at %.2f x memcpy; "
+              "%d styles above 6 x, %d rectangle or mask styles above 3 x\n",
+              worst.second, worst.first, mid.second, mid.first, over6, over3);
+  for (int style = first; style <= last; ++style) std::printf("ratio style-%d %.3f\n", style, ratios[style]);
+  return 0;
+}
