@@ -1,0 +1,92 @@
+// Loading pictures through the component: what a missing, unknown or damaged
+// file leaves in Picture, and a large JPEG that arrives prepared at the size its
+// full dimensions give.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/image/Encode.h"
+#include "transition/ScreenFixture.h"
+
+namespace morvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Color kRed = MakeColor(255, 0, 0);
+constexpr Color kGreen = MakeColor(0, 255, 0);
+
+class PictureComponentTest : public ScreenTest {
+ protected:
+  PictureComponentTest() {
+    dir_ = fs::path(::testing::TempDir()) / ("picturecomponent-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  ~PictureComponentTest() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(PictureComponentTest, MissingJpegPreparesThePreviousPictureAgainWithTheNewCaption) {
+  EncodeJpeg(Solid(20, 10, kRed), Path("red.jpg"), 95);
+  screen->LoadPictureFile(Path("red.jpg"));
+  ASSERT_EQ(screen->Picture().GetSize(), (Size{20, 10}));
+
+  screen->CaptionText = "Ag";
+  screen->CaptionFont.name = "DejaVu Sans";
+  screen->CaptionFont.size = 8;
+  screen->CaptionFont.color = kGreen;
+  screen->CaptionPosition = 4;
+  screen->LoadPictureFile(Path("missing.jpg"));
+
+  // The same red picture, now centred on the control with the caption at the top.
+  const Bitmap& pic = screen->Picture();
+  ASSERT_EQ(pic.GetSize(), (Size{40, 30}));
+  // Content at (10, 10)..(30, 20); the caption covers its middle columns.
+  EXPECT_NEAR(ColorR(pic.Pixel(10, 19)), 255, 4);
+  EXPECT_EQ(pic.Pixel(9, 19), kBack);
+  EXPECT_EQ(pic.Pixel(1, 28), kBack);
+  bool captionDrawn = false;
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) captionDrawn = captionDrawn || ColorG(pic.Pixel(x, y)) > 100;
+  EXPECT_TRUE(captionDrawn);
+}
+
+TEST_F(PictureComponentTest, UnknownExtensionAndDamagedFileLeavePictureUnchanged) {
+  Bitmap pic = Gradient(24, 18, 7);
+  EncodePng(DecodedImage{pic.Clone(), {}}, Path("good.png"));
+  screen->CaptionText = "x";
+  screen->CaptionPosition = 3;
+  screen->LoadPictureFile(Path("good.png"));
+  const Bitmap before = screen->Picture().Clone();
+  ASSERT_EQ(before.GetSize(), (Size{40, 30}));  // captioned, so composed
+
+  fs::copy_file(Path("good.png"), Path("good.xyz"));
+  std::vector<char> bytes(fs::file_size(Path("good.png")) / 2);
+  std::ifstream(Path("good.png"), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(Path("damaged.png"), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  screen->CaptionText = "a different caption";
+  for (const char* name : {"good.xyz", "damaged.png", "missing.png"}) {
+    screen->LoadPictureFile(Path(name));
+    EXPECT_TRUE(SamePixels(screen->Picture(), before)) << name;  // not prepared again either
+  }
+}
+
+TEST_F(PictureComponentTest, LargeJpegIsPreparedAtTheSizeOfItsFullDimensions) {
+  // 1999 x 1001 on 40 x 30: the width limits, 40 x Trunc(1001 / 49.975) = 40 x 20.
+  // Decoded at 1/8 it would be 250 x 126.
+  EncodeJpeg(Solid(1999, 1001, kRed), Path("big.jpg"), 80);
+  screen->LoadPictureFile(Path("big.jpg"));
+  EXPECT_EQ(screen->Picture().GetSize(), (Size{40, 20}));
+  EXPECT_NEAR(ColorR(screen->Picture().Pixel(20, 10)), 255, 4);
+}
+
+}  // namespace
+}  // namespace morvel::testing
