@@ -43,8 +43,10 @@ bool ReplaceWith(const std::string& path, std::string_view data, bool durable) {
   int fd = CreateTempBeside(path, tempPath);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data) && (!durable || ::fsync(fd) == 0);
-  // mkstemp creates 0600; a settings file is an ordinary file of its owner.
-  ::fchmod(fd, 0644);
+  // mkstemp creates 0600: a file that is replaced keeps its permissions, a new
+  // one gets those of an ordinary file of its owner.
+  struct stat old;
+  ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(tempPath.c_str(), path.c_str()) == 0;
   if (!ok) {

@@ -83,8 +83,12 @@ TEST(Files, WholeFileReadsAndWrites) {
   std::string binary("a\0b\r\n\xff", 6);
   ASSERT_TRUE(WriteWholeFile(dir / "w", binary));
   EXPECT_EQ(ReadWholeFile(dir / "w"), binary);
+  ASSERT_EQ(::chmod((dir / "w").c_str(), 0640), 0);
   ASSERT_TRUE(WriteFileAtomic(dir / "w", "second"));
   EXPECT_EQ(ReadWholeFile(dir / "w"), "second");
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "w").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // a replaced file keeps its permissions
   EXPECT_FALSE(ReadWholeFile(dir / "missing").has_value());
   EXPECT_FALSE(ReadWholeFile(dir.Path()).has_value());
   EXPECT_FALSE(WriteFileAtomic(dir / "no/such/folder/f", "x"));
