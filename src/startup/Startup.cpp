@@ -10,7 +10,6 @@
 #include "core/Package.h"
 #include "core/Settings.h"
 #include "platform/sys/Folders.h"
-#include "platform/sys/InstanceLock.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Random.h"
 #include "startup/SaverWindow.h"
@@ -147,12 +146,15 @@ StartWindow ChooseStartWindow(const SaverState& state, const std::function<bool(
   }
 }
 
-int RunMain(const std::vector<std::string>& arguments) {
+int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock) {
   // One copy at a time, checked before anything else: a second copy reads no
   // command line and touches no file, in particular not the extraction folder
   // the running copy still uses.
-  InstanceLock lock(kInstanceLockName);
-  if (lock.AlreadyRunning()) return 0;
+  lock = std::make_unique<InstanceLock>(kInstanceLockName);
+  if (lock->AlreadyRunning()) {
+    lock.reset();
+    return 0;
+  }
 
   SaverState& state = State();
   try {

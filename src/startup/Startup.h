@@ -3,10 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/SaverState.h"
+#include "platform/sys/InstanceLock.h"
 
 namespace morvel {
 
@@ -64,7 +66,9 @@ enum class StartWindow {
 StartWindow ChooseStartWindow(const SaverState& state, const std::function<bool()>& isStaticPreview);
 
 // The whole program: single instance, command line, package, loading, then the
-// window. Returns the process's exit status. A second copy returns 0 at once.
-int RunMain(const std::vector<std::string>& arguments);
+// window. Returns the process's exit status; a second copy returns 0 at once.
+// The lock is left in `lock`: the caller keeps it until the process has ended,
+// so that no new copy starts while the extracted files are still being deleted.
+int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock);
 
 }  // namespace morvel

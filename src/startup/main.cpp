@@ -1,8 +1,17 @@
 // Entry point of the saver run-time. The command line carries only the
 // screen-saver switches: /s, /c, /p HANDLE, /a HANDLE or none.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "startup/Startup.h"
 
-int main(int argc, char** argv) { return morvel::RunMain(std::vector<std::string>(argv, argv + argc)); }
+namespace {
+// Constructed before main, so destroyed only after the clean-up that start-up
+// registers at process end has run: the lock outlives the extracted files.
+std::unique_ptr<morvel::InstanceLock> processLock;
+}  // namespace
+
+int main(int argc, char** argv) {
+  return morvel::RunMain(std::vector<std::string>(argv, argv + argc), processLock);
+}

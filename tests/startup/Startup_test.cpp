@@ -159,6 +159,7 @@ class StartupTest : public ::testing::Test {
   TempFolder dir_;
   EnvGuard runtime_, registry_, data_, system_;
   std::string program_;
+  std::unique_ptr<InstanceLock> lock_;
 };
 
 TEST_F(StartupTest, PreparePathsWithoutAPackage) {
@@ -230,9 +231,13 @@ TEST_F(StartupTest, IsStaticPreviewResolvesTheStillPicture) {
 TEST_F(StartupTest, RunMainLoadsASaverWithoutAPackage) {
   dir_.Write("savers/Sunset Beach.002", "[Set]\nImageInterval=7\n[Pictures]\na.jpg=1\n");
   // Mode 5 without a parent window opens nothing and ends after loading.
-  EXPECT_EQ(RunMain({program_, "/a"}), 0);
+  EXPECT_EQ(RunMain({program_, "/a"}, lock_), 0);
   EXPECT_EQ(State().SaverMode, kModeSettings);
-  EXPECT_EQ(RunMain({program_, "/a", "0"}), 0);
+  // The lock stays with the caller after the run.
+  ASSERT_TRUE(lock_);
+  EXPECT_TRUE(InstanceLock(kInstanceLockName, dir_ / "run").AlreadyRunning());
+  lock_.reset();
+  EXPECT_EQ(RunMain({program_, "/a", "0"}, lock_), 0);
   SaverState& state = State();
   EXPECT_EQ(state.SaverMode, kModePassword);
   EXPECT_FALSE(state.PackagePresent);
@@ -247,17 +252,18 @@ TEST_F(StartupTest, ASecondCopyEndsAtOnceWithoutReadingTheCommandLine) {
   InstanceLock running(kInstanceLockName, dir_ / "run");
   ASSERT_FALSE(running.AlreadyRunning());
   dir_.Write("run/Morvel/extracted.jpg", "in use by the running copy");
-  EXPECT_EQ(RunMain({program_, "/s"}), 0);
+  EXPECT_EQ(RunMain({program_, "/s"}, lock_), 0);
   EXPECT_TRUE(State().Arguments.empty());
   EXPECT_EQ(State().SaverMode, kModeSettings);
   EXPECT_TRUE(State().ExtractionFolder.empty());
   EXPECT_TRUE(FileExists(dir_ / "run/Morvel/extracted.jpg"));
+  EXPECT_FALSE(lock_);
 }
 
 TEST_F(StartupTest, AnUnsafePrivateFolderStopsTheStart) {
   ForceDirectories(dir_ / "elsewhere");
   ASSERT_EQ(::symlink((dir_ / "elsewhere").c_str(), (dir_ / "run").c_str()), 0);
-  EXPECT_EQ(RunMain({program_, "/a"}), 1);
+  EXPECT_EQ(RunMain({program_, "/a"}, lock_), 1);
   EXPECT_FALSE(DirectoryExists(dir_ / "elsewhere/Morvel"));
 }
 
