@@ -315,18 +315,20 @@ void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitm
     }
     case 117: {
       // 100 right triangles with the right angle at the top-left corner of their
-      // cell; at the end their legs are twice the cell size.
+      // cell; at the end their legs are twice the cell size. All of them have
+      // the same shape, so one is filled and its spans are moved to every cell.
       const int32_t s = X / 5;
       const int32_t t = MulDiv(s, H, W);
-      std::vector<std::array<Point, 3>> triangles;
-      triangles.reserve(100);
+      const std::vector<Rect> shape = TriangleRegion({0, 0}, {s, 0}, {0, t}).Rects();
+      std::vector<Rect> rects;
+      rects.reserve(shape.size() * 100);
       for (int32_t r = 0; r < 10; ++r) {
         for (int32_t j = 0; j < 10; ++j) {
           const int32_t x0 = (j * W) / 10, y0 = (r * H) / 10;
-          triangles.push_back({Point{x0, y0}, Point{x0 + s, y0}, Point{x0, y0 + t}});
+          for (const Rect& span : shape) rects.push_back(span.Offset(x0, y0));
         }
       }
-      out.clip = TriangleUnion(triangles);
+      out.clip = Region::FromRects(rects);
       break;
     }
     case 118: PercentBlend(display, picture, static_cast<uint8_t>(progress)); break;

@@ -192,6 +192,30 @@ TEST(MaskStyles, TriangularShredAtHalfway) {
   }
 }
 
+TEST(MaskStyles, TriangularShredEqualsTheUnionOfItsHundredTriangles) {
+  // The step fills one triangle and moves it to every cell; the plain way fills
+  // each of the 100 triangles and combines them one by one.
+  const std::pair<int32_t, int32_t> sizes[] = {{800, 600}, {173, 97}, {61, 210}};
+  for (const auto& [w, h] : sizes) {
+    Bitmap picture(w, h), display(w, h);
+    for (int32_t p : {3, 27, 50, 81, 99}) {
+      const FrameQuantities q = FrameMetrics(Rect{0, 0, w, h}, 4, p);
+      const int32_t s = q.X / 5, t = MulDiv(s, h, w);
+      Region want;
+      for (int32_t r = 0; r < 10; ++r) {
+        for (int32_t j = 0; j < 10; ++j) {
+          const int32_t x0 = (j * w) / 10, y0 = (r * h) / 10;
+          const Point tri[] = {{x0, y0}, {x0 + s, y0}, {x0, y0 + t}, {x0, y0}};
+          want.Union(Region::Polygon(tri));
+        }
+      }
+      const StepRun run = RunStep(117, w, h, p, display, picture);
+      ASSERT_TRUE(run.result.clip.has_value());
+      EXPECT_EQ(run.result.clip->Rects(), want.Rects()) << w << "x" << h << " P " << p;
+    }
+  }
+}
+
 TEST(MaskStyles, CircularRevealToCentreKeepsTheOldPictureInside) {
   // 85 is the whole frame minus a rounded rectangle that shrinks about the centre.
   Bitmap picture(200, 100), display(200, 100);
