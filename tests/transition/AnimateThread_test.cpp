@@ -309,7 +309,9 @@ TEST_F(AnimateThreadTest, StressStartAndStopAtRandomMoments) {
       EXPECT_FALSE(screen->Busy());
       EXPECT_FALSE(screen->AnimationThreadRunning());
       EXPECT_LE(completed, 1);
-      if (!stopped) EXPECT_EQ(completed, 1) << "a transition that was not stopped completes";
+      if (!stopped) {
+        EXPECT_EQ(completed, 1) << "a transition that was not stopped completes";
+      }
     }
     stopped = true;
     app.RunUntil([] { return false; }, 100);
