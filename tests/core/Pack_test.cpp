@@ -326,6 +326,45 @@ TEST_P(RoundTripTest, SaverBringsBackEveryFileAndCleansUp) {
   EXPECT_EQ(Listing(Extraction()), std::set<std::string>{"tmp"});
 }
 
+// The real run-time packed as a saver: it finds its package and extracts the
+// resource its list names at start-up. A damaged resource ends start-up with a
+// message; either way the extraction folder holds no files afterwards. "/a" with a
+// handle that is not a number opens no window, so the run ends by itself.
+TEST_F(PackTest, RealRunTimeFindsItsPackage) {
+  fs::create_directories(root_ / "out");
+  WriteAll(root_ / "in" / "settings.ini", "[Set]\r\nImageInterval=3\r\n[Pictures]\r\n(Resource) r.txt=1\r\n");
+  const std::string resource = Noise(3000, 50);
+  WriteAll(root_ / "in" / "r.txt", resource);
+  PackOptions options = Options();
+  options.runtime = MORVEL_EXE;
+  options.pictures.clear();
+  options.music.clear();
+  options.settingsFile = (root_ / "in" / "settings.ini").string();
+  options.files = {(root_ / "in" / "r.txt").string()};
+  Pack(options);
+
+  auto [status, output] = RunToEnd({options.output, "/a", "abc"});
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(Listing(Extraction()), std::set<std::string>{"tmp"});
+
+  // Damage the resource's archive: flip the first byte of its member data.
+  std::string saver = ReadAll(options.output);
+  const std::string localHeader("PK\x03\x04", 4);
+  size_t at = saver.find(localHeader);
+  for (; at != std::string::npos; at = saver.find(localHeader, at + 1))
+    if (saver.compare(at + 30, 5, "r.txt") == 0) break;
+  ASSERT_NE(at, std::string::npos);
+  const size_t extra = static_cast<unsigned char>(saver[at + 28]) | (static_cast<unsigned char>(saver[at + 29]) << 8);
+  const size_t data = at + 30 + 5 + extra;
+  for (size_t i = data; i < data + 16; ++i) saver[i] = static_cast<char>(~saver[i]);
+  WriteAll(options.output, saver);
+
+  auto [damagedStatus, damagedOutput] = RunToEnd({options.output, "/a", "abc"});
+  EXPECT_EQ(damagedStatus, 1) << damagedOutput;
+  EXPECT_NE(damagedOutput.find("r.txt"), std::string::npos) << damagedOutput;
+  EXPECT_EQ(Listing(Extraction()), std::set<std::string>{"tmp"});
+}
+
 INSTANTIATE_TEST_SUITE_P(EndedBy, RoundTripTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Sigterm" : "Exit"; });
 
