@@ -430,7 +430,7 @@ void TCustomMorvelscreen::InvalidateFrameRect(Rect r) {
     r.right = std::min(r.right, pictureRect_.right);
     r.bottom = std::min(r.bottom, pictureRect_.bottom);
   }
-  if (destroying_ || Parent() == nullptr || !Visible()) return;
+  if (destroying_ || Parent() == nullptr) return;
   Parent()->InvalidateRect(r.Offset(Left(), Top()));
 }
 
