@@ -146,6 +146,25 @@ TEST_F(AnimateThreadTest, ManualPausesAndResumesWithOneComplete) {
   }
 }
 
+TEST_F(AnimateThreadTest, ManualSetAndClearedWithinOneStepKeepsOneAnimation) {
+  // The first thread has not ended when Manual is cleared again: a second one
+  // takes over and the first one's remaining calls change nothing.
+  ResetToZero();
+  screen->SetStep(10);
+  screen->OnProgress = [&](TCustomMorvelscreen& s) {
+    frames.push_back(s.Progress());
+    if (s.Progress() == 30) {
+      s.SetManual(true);
+      s.SetManual(false);
+    }
+  };
+  screen->StartTransition();
+  ASSERT_TRUE(app.RunUntil([&] { return !screen->Busy() && app.Workers() == 0; }));
+  app.RunUntil([] { return false; }, 1000);
+  EXPECT_EQ(frames, Forward(10));
+  EXPECT_EQ(completes, 1);
+}
+
 TEST_F(AnimateThreadTest, ManualStartPreparesWithoutAnimating) {
   ResetToZero();
   screen->SetManual(true);
