@@ -64,7 +64,9 @@ TEST(SdlInput, MouseButtons) {
   for (const Case& c : cases) {
     Message msg;
     EXPECT_EQ(MouseButtonMessage(c.button, c.down, c.clicks, msg), c.known) << int(c.button);
-    if (c.known) EXPECT_EQ(msg.message, c.kind) << int(c.button);
+    if (c.known) {
+      EXPECT_EQ(msg.message, c.kind) << int(c.button);
+    }
   }
 }
 
