@@ -66,6 +66,22 @@ void DrawBitmap(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src) {
   CopyBlock(dst, static_cast<int32_t>(l), static_cast<int32_t>(t), src, s);
 }
 
+namespace {
+
+// A band of a clip region with this many spans or more is drawn through a byte
+// mask of the band's row, selecting source or destination bytes across the
+// whole row; fewer spans are copied one by one. Column-shaped masks (bars,
+// criss-cross, shreds) have hundreds of narrow spans per band, where one small
+// copy per span and row costs far more than a select over the row.
+constexpr int kMaskedBandSpans = 8;
+
+// dst = (src & mask) | (dst & ~mask), byte by byte; the compiler vectorises it.
+void SelectRow(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict m, size_t n) {
+  for (size_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>((s[k] & m[k]) | (d[k] & ~m[k]));
+}
+
+}  // namespace
+
 void DrawBitmapClipped(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src, const Region& clip) {
   MORVEL_CHECK(dst.Valid() && src.Valid());
   if (dst.Empty() || src.Empty()) return;
@@ -77,10 +93,33 @@ void DrawBitmapClipped(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src, con
                      static_cast<int32_t>(b)};
   int n = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(RegionAccess::Get(clip), &n);
-  for (int i = 0; i < n; ++i) {
-    const Rect part = IntersectRect(visible, {boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
-    if (part.IsEmpty()) continue;
-    CopyBlock(dst, part.left, part.top, src, part.Offset(-x, -y));
+  std::vector<Rect> spans;  // one band's spans, clipped to the visible part
+  std::vector<uint8_t> mask;
+  for (int i = 0; i < n;) {
+    // The boxes of one band share their top and bottom (pixman's y-x banding).
+    int j = i;
+    while (j < n && boxes[j].y1 == boxes[i].y1) ++j;
+    spans.clear();
+    for (int k = i; k < j; ++k) {
+      const Rect part = IntersectRect(visible, {boxes[k].x1, boxes[k].y1, boxes[k].x2, boxes[k].y2});
+      if (!part.IsEmpty()) spans.push_back(part);
+    }
+    i = j;
+    if (spans.empty()) continue;
+    if (static_cast<int>(spans.size()) < kMaskedBandSpans || &dst == &src) {
+      for (const Rect& part : spans) CopyBlock(dst, part.left, part.top, src, part.Offset(-x, -y));
+      continue;
+    }
+    const int32_t left = spans.front().left, right = spans.back().right;
+    mask.assign(static_cast<size_t>(right - left) * kBpp, 0);
+    for (const Rect& part : spans) {
+      std::memset(mask.data() + static_cast<size_t>(part.left - left) * kBpp, 0xFF,
+                  static_cast<size_t>(part.Width()) * kBpp);
+    }
+    for (int32_t row = spans.front().top; row < spans.front().bottom; ++row) {
+      SelectRow(dst.ScanLine(row) + static_cast<size_t>(left) * kBpp,
+                src.ScanLine(row - y) + static_cast<size_t>(left - x) * kBpp, mask.data(), mask.size());
+    }
   }
 }
 

@@ -137,6 +137,34 @@ TEST(Draw, ClippedDrawWritesExactlyTheRegionsPixels) {
     for (int32_t px = 0; px < dst.Width(); ++px) ASSERT_EQ(dst.Pixel(px, py), clBlack);
 }
 
+TEST(Draw, ClippedDrawThroughBandsOfManyNarrowSpans) {
+  // Comb-shaped clips (bars, criss-cross) take the row-select path; the pixels
+  // must be exactly those of the span-by-span copy.
+  std::mt19937 rng(11);
+  const Bitmap src = Numbered(41, 23, 5);
+  for (int round = 0; round < 100; ++round) {
+    std::uniform_int_distribution<int32_t> c(-8, 48);
+    std::vector<Rect> parts;
+    const int32_t top = c(rng) / 2, bottom = top + 1 + static_cast<int32_t>(rng() % 20);
+    for (int32_t x = c(rng) / 4; x < 50; x += 2 + static_cast<int32_t>(rng() % 3)) {
+      parts.push_back({x, top, x + 1 + static_cast<int32_t>(rng() % 2), bottom});
+    }
+    parts.push_back({c(rng), c(rng), c(rng), c(rng)});
+    const Region clip = Region::FromRects(parts);
+    const int32_t x = c(rng) / 3, y = c(rng) / 3;
+    Bitmap dst(37, 21);
+    FillRect(dst, dst.Bounds(), MakeColor(1, 2, 3));
+    DrawBitmapClipped(dst, x, y, src, clip);
+    for (int32_t py = 0; py < dst.Height(); ++py)
+      for (int32_t px = 0; px < dst.Width(); ++px) {
+        const bool inside = clip.Contains(px, py) && px - x >= 0 && px - x < src.Width() && py - y >= 0 &&
+                            py - y < src.Height();
+        ASSERT_EQ(dst.Pixel(px, py), inside ? src.Pixel(px - x, py - y) : MakeColor(1, 2, 3))
+            << round << ": " << px << "," << py;
+      }
+  }
+}
+
 // Where the destination rectangle of a scaled copy lies, whatever the signs.
 Rect Covered(int32_t x, int32_t y, int32_t w, int32_t h) {
   auto span = [](int64_t p, int64_t n) {
