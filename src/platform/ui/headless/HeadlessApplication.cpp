@@ -9,10 +9,6 @@
 
 namespace morvel::ui {
 
-namespace {
-bool Reached(uint32_t now, uint32_t tick) { return static_cast<int32_t>(now - tick) >= 0; }
-}  // namespace
-
 HeadlessApplication::HeadlessApplication(uint32_t startTick)
     : clock_(shared_, startTick), mainThread_(std::this_thread::get_id()) {
   monitors_.push_back({{0, 0, 1024, 768}, true});
@@ -215,31 +211,7 @@ void HeadlessApplication::RemoveTimer(HeadlessTimer* t) { std::erase(timers_, t)
 
 // --- timers ---
 
-HeadlessTimer::HeadlessTimer(HeadlessApplication& app) : app_(app) { app_.AddTimer(this); }
+HeadlessTimer::HeadlessTimer(HeadlessApplication& app) : PolledTimer(app.GetClock()), app_(app) { app_.AddTimer(this); }
 HeadlessTimer::~HeadlessTimer() { app_.RemoveTimer(this); }
-
-void HeadlessTimer::SetInterval(uint32_t ms) {
-  interval_ = ms;
-  if (enabled_) due_ = app_.GetClock().TickCount() + interval_;
-}
-
-void HeadlessTimer::SetEnabled(bool enabled) {
-  if (enabled && !enabled_) due_ = app_.GetClock().TickCount() + interval_;
-  enabled_ = enabled;
-}
-
-std::optional<uint32_t> HeadlessTimer::Due() const {
-  if (!enabled_ || interval_ == 0) return std::nullopt;
-  return due_;
-}
-
-bool HeadlessTimer::FireIfDue(uint32_t now) {
-  if (!enabled_ || interval_ == 0 || !Reached(now, due_)) return false;
-  // The handler may destroy this timer: nothing of it is touched afterwards.
-  due_ = now + interval_;
-  std::function<void()> handler = OnTimer;
-  if (handler) handler();
-  return true;
-}
 
 }  // namespace morvel::ui

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/PolledTimer.h"
 #include "platform/ui/headless/HeadlessClock.h"
 
 namespace morvel::ui {
@@ -114,25 +115,13 @@ class HeadlessApplication final : public Application {
   std::vector<HeadlessTimer*> timers_;
 };
 
-class HeadlessTimer final : public Timer {
+class HeadlessTimer final : public PolledTimer {
  public:
   explicit HeadlessTimer(HeadlessApplication& app);
   ~HeadlessTimer() override;
-  void SetInterval(uint32_t ms) override;
-  uint32_t Interval() const override { return interval_; }
-  void SetEnabled(bool enabled) override;
-  bool Enabled() const override { return enabled_; }
-
-  // The tick at which the timer fires next, if it can fire at all.
-  std::optional<uint32_t> Due() const;
-  // Fires when due; true if it fired.
-  bool FireIfDue(uint32_t now);
 
  private:
   HeadlessApplication& app_;
-  uint32_t interval_ = 1000;
-  bool enabled_ = false;
-  uint32_t due_ = 0;
 };
 
 }  // namespace morvel::ui

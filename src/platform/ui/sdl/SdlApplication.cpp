@@ -20,8 +20,6 @@ namespace morvel::ui {
 
 namespace {
 
-bool Reached(uint32_t now, uint32_t tick) { return static_cast<int32_t>(now - tick) >= 0; }
-
 // The longest the loop sleeps without a timer: worker threads and SDL wake it
 // earlier, this only bounds the cost of a lost wake-up.
 constexpr uint32_t kMaxWaitMs = 100;
@@ -253,7 +251,7 @@ uint32_t SdlApplication::WaitBudget() {
   for (SdlTimer* t : timers_) {
     auto due = t->Due();
     if (!due) continue;
-    if (Reached(now, *due)) return 0;
+    if (TickReached(now, *due)) return 0;
     wait = std::min(wait, *due - now);
   }
   return wait;
@@ -315,31 +313,7 @@ void SdlApplication::RemoveTimer(SdlTimer* t) { std::erase(timers_, t); }
 
 // --- timers ---
 
-SdlTimer::SdlTimer(SdlApplication& app) : app_(app) { app_.AddTimer(this); }
+SdlTimer::SdlTimer(SdlApplication& app) : PolledTimer(app.GetClock()), app_(app) { app_.AddTimer(this); }
 SdlTimer::~SdlTimer() { app_.RemoveTimer(this); }
-
-void SdlTimer::SetInterval(uint32_t ms) {
-  interval_ = ms;
-  if (enabled_) due_ = app_.GetClock().TickCount() + interval_;
-}
-
-void SdlTimer::SetEnabled(bool enabled) {
-  if (enabled && !enabled_) due_ = app_.GetClock().TickCount() + interval_;
-  enabled_ = enabled;
-}
-
-std::optional<uint32_t> SdlTimer::Due() const {
-  if (!enabled_ || interval_ == 0) return std::nullopt;
-  return due_;
-}
-
-bool SdlTimer::FireIfDue(uint32_t now) {
-  if (!enabled_ || interval_ == 0 || !Reached(now, due_)) return false;
-  // The handler may destroy this timer: nothing of it is touched afterwards.
-  due_ = now + interval_;
-  std::function<void()> handler = OnTimer;
-  if (handler) handler();
-  return true;
-}
 
 }  // namespace morvel::ui

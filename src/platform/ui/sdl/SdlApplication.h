@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/PolledTimer.h"
 
 union SDL_Event;
 
@@ -92,23 +93,13 @@ class SdlApplication final : public Application {
   std::vector<SdlTimer*> timers_;
 };
 
-class SdlTimer final : public Timer {
+class SdlTimer final : public PolledTimer {
  public:
   explicit SdlTimer(SdlApplication& app);
   ~SdlTimer() override;
-  void SetInterval(uint32_t ms) override;
-  uint32_t Interval() const override { return interval_; }
-  void SetEnabled(bool enabled) override;
-  bool Enabled() const override { return enabled_; }
-
-  std::optional<uint32_t> Due() const;
-  bool FireIfDue(uint32_t now);
 
  private:
   SdlApplication& app_;
-  uint32_t interval_ = 1000;
-  bool enabled_ = false;
-  uint32_t due_ = 0;
 };
 
 }  // namespace morvel::ui
