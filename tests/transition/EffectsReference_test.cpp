@@ -157,7 +157,7 @@ TEST(ReferenceFrames, RectangleStylesShowTheRightSourcePixels) {
             const double x0 = b.left + (x - a.left) * rx, y0 = b.top + (y - a.top) * ry;
             ASSERT_TRUE(got.x >= x0 - 1 && got.x < x0 + rx + 1) << at << " source x " << got.x << " span " << x0;
             ASSERT_TRUE(got.y >= y0 - 1 && got.y < y0 + ry + 1) << at << " source y " << got.y << " span " << y0;
-            if (a == b) ASSERT_EQ(got, (Source{2, x, y})) << at;
+            if (a == b) { ASSERT_EQ(got, (Source{2, x, y})) << at; }
           }
         }
       }

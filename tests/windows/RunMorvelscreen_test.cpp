@@ -367,7 +367,7 @@ TEST_F(DriverTest, ShuffleWithTwoPicturesAlternates) {
   Start();
   ASSERT_TRUE(RunShown(12));
   for (size_t k = 0; k < 12; ++k) {
-    if (k > 0) EXPECT_NE(ticks_[k].index, ticks_[k - 1].index) << k;
+    if (k > 0) { EXPECT_NE(ticks_[k].index, ticks_[k - 1].index) << k; }
     EXPECT_EQ(shown_[k].centre, ColourOf(Set().PictureList[ticks_[k].index])) << k;
   }
 }
@@ -756,7 +756,7 @@ TEST_P(ShowTest, EveryPictureInOrderForItsDisplayTime) {
     const Tick& t = ticks_[k];
     const std::string& name = list[static_cast<size_t>(t.index)];
     if (sequence == 1) {
-      if (k > 0) EXPECT_NE(t.index, ticks_[k - 1].index);
+      if (k > 0) { EXPECT_NE(t.index, ticks_[k - 1].index); }
     } else {
       EXPECT_EQ(t.index, static_cast<int32_t>(k % list.size()));
     }
@@ -771,7 +771,7 @@ TEST_P(ShowTest, EveryPictureInOrderForItsDisplayTime) {
     // picture stays for its display time after it.
     EXPECT_GE(shown_[k].at - t.at, 200u);
     const uint32_t display = ownTime.contains(name) ? ownTime.at(name) : 3000u;
-    if (k + 1 < ticks_.size()) EXPECT_EQ(ticks_[k + 1].at - shown_[k].at, display) << name;
+    if (k + 1 < ticks_.size()) { EXPECT_EQ(ticks_[k + 1].at - shown_[k].at, display) << name; }
   }
   EXPECT_GT(styles.size(), 10u) << "styles are drawn at random";
 }
