@@ -30,12 +30,13 @@ for src in bench/*_bench.cpp; do
     continue
   fi
   out=$(mktemp)
-  if ! "$build/bench/$name" "$@" | tee "$out"; then
+  if ! "$build/bench/$name" "$@" >"$out"; then
     echo "$name failed" >&2
     status=1
   fi
-  # The tables are coloured when printed to a terminal; colour codes can stick
-  # to the start of the next line, so they are removed before matching.
+  # The table is shown here and its ratio lines only once, together, at the end.
+  # Colour codes can stick to the start of the next line; they are removed first.
+  sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -vE '^ratio [^ ]+ [^ ]+$' || true
   sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -E '^ratio [^ ]+ [^ ]+$' >>"$ratios" || true
   rm -f "$out"
 done

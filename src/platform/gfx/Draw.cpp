@@ -68,12 +68,14 @@ void DrawBitmap(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src) {
 
 namespace {
 
-// A band of a clip region with this many spans or more is drawn through a byte
-// mask of the band's row, selecting source or destination bytes across the
-// whole row; fewer spans are copied one by one. Column-shaped masks (bars,
-// criss-cross, shreds) have hundreds of narrow spans per band, where one small
-// copy per span and row costs far more than a select over the row.
+// A band of a clip region with many narrow spans is drawn through a byte mask of
+// the band's row, selecting source or destination bytes across the whole row;
+// other bands are copied span by span. Column-shaped masks (bars, criss-cross,
+// shreds) have hundreds of spans a few pixels wide per band, where one small
+// copy per span and row costs far more than a select over the row, while a few
+// wide spans copy faster than a select over their gaps.
 constexpr int kMaskedBandSpans = 8;
+constexpr int64_t kMaskedSpanWidth = 32;  // average span width, in pixels, below which the mask pays
 
 // dst = (src & mask) | (dst & ~mask), byte by byte; the compiler vectorises it.
 void SelectRow(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict m, size_t n) {
@@ -106,7 +108,10 @@ void DrawBitmapClipped(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src, con
     }
     i = j;
     if (spans.empty()) continue;
-    if (static_cast<int>(spans.size()) < kMaskedBandSpans || &dst == &src) {
+    int64_t covered = 0;
+    for (const Rect& part : spans) covered += part.Width();
+    const bool narrow = covered < kMaskedSpanWidth * static_cast<int64_t>(spans.size());
+    if (static_cast<int>(spans.size()) < kMaskedBandSpans || !narrow || &dst == &src) {
       for (const Rect& part : spans) CopyBlock(dst, part.left, part.top, src, part.Offset(-x, -y));
       continue;
     }
