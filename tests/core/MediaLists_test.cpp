@@ -24,17 +24,17 @@ TEST_F(MediaListsTest, LoadListKeepsSwitchedOnEntriesInFileOrder) {
 }
 
 TEST_F(MediaListsTest, ResourceEntriesAreExtractedAtLoadAndNotListed) {
-  SaverSpec spec;
-  spec.items = {
+  SaverSpec saver;
+  saver.items = {
       {"morvelbanner.jpg", "morvelbanner.jpg", Noise(3000, 20)},
       {"read**me.txt", "", "plain resource", true},
       {"../../x", "", "hostile", true},
       {"..", "", "dots", true},
   };
-  spec.settings =
+  saver.settings =
       "[Pictures]\r\n(Resource) morvelbanner.jpg=1\r\na.jpg=1\r\n[Web]\r\n(External) read**me.txt=1\r\n"
       "[Music]\r\n(Resource) ../../x=1\r\n(Resource) ..=1\r\n";
-  Install(Compose(spec));
+  Install(Compose(saver));
   Start();
   ASSERT_TRUE(State().PackagePresent);
   const auto outside = Listing(root_ / "runtime");
@@ -46,7 +46,7 @@ TEST_F(MediaListsTest, ResourceEntriesAreExtractedAtLoadAndNotListed) {
   EXPECT_EQ(setting.PictureList, (std::vector<std::string>{"a.jpg"}));
   EXPECT_TRUE(setting.WebList.empty());
   EXPECT_TRUE(setting.MusicList.empty());
-  EXPECT_EQ(ReadAll(Extraction() / "morvelbanner.jpg"), spec.items[0].bytes);
+  EXPECT_EQ(ReadAll(Extraction() / "morvelbanner.jpg"), saver.items[0].bytes);
   EXPECT_EQ(ReadAll(Extraction() / "read=me.txt"), "plain resource");
   // "../../x" is written under its bare name, inside the extraction folder.
   EXPECT_EQ(ReadAll(Extraction() / "x"), "hostile");

@@ -114,11 +114,11 @@ class PackageSandbox : public ::testing::Test {
 
   // Composes a saver file and returns its bytes; `offsets` receives each item's
   // first and end offsets.
-  std::string Compose(const SaverSpec& spec, std::vector<std::pair<int64_t, int64_t>>* offsets = nullptr) {
-    std::string file = spec.program;
+  std::string Compose(const SaverSpec& saver, std::vector<std::pair<int64_t, int64_t>>* offsets = nullptr) {
+    std::string file = saver.program;
     IniFile ini;
-    ini.LoadFromText(spec.settings);
-    for (const PackedItem& item : spec.items) {
+    ini.LoadFromText(saver.settings);
+    for (const PackedItem& item : saver.items) {
       const std::string bytes = item.plain ? item.bytes : ZipBytes(root_ / "scratch", {{item.member, item.bytes}});
       const auto first = static_cast<int64_t>(file.size());
       file += bytes;
@@ -129,8 +129,8 @@ class PackageSandbox : public ::testing::Test {
       if (item.plain) ini.WriteBool("notzip", item.name, true);
     }
     file += kPackageMarker;
-    file += spec.settingsName + "**";
-    file += ZipBytes(root_ / "scratch", {{spec.settingsName, ini.ToText()}});
+    file += saver.settingsName + "**";
+    file += ZipBytes(root_ / "scratch", {{saver.settingsName, ini.ToText()}});
     return file;
   }
 

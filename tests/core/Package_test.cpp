@@ -47,9 +47,9 @@ TEST_F(PackageTest, MarkerCountsOnlyWithinTheFinal150000Bytes) {
 }
 
 TEST_F(PackageTest, UnpacksTheSettingsFileAndKeepsTheProgramFileOpen) {
-  SaverSpec spec;
-  spec.items = {{"Sea**1.jpg", "Sea=1.jpg", Noise(30000, 6)}};
-  const fs::path program = Install(Compose(spec));
+  SaverSpec saver;
+  saver.items = {{"Sea**1.jpg", "Sea=1.jpg", Noise(30000, 6)}};
+  const fs::path program = Install(Compose(saver));
   Start();
   ASSERT_TRUE(State().PackagePresent);
   EXPECT_EQ(State().SettingsFilePath, Extraction().string() + "/saver.ini");
@@ -59,7 +59,7 @@ TEST_F(PackageTest, UnpacksTheSettingsFileAndKeepsTheProgramFileOpen) {
   // The items stay readable after the program file is deleted from its folder.
   fs::remove(program);
   ExtractItem("Sea**1.jpg", (Extraction() / "Sea=1.jpg").string(), "");
-  EXPECT_EQ(ReadAll(Extraction() / "Sea=1.jpg"), spec.items[0].bytes);
+  EXPECT_EQ(ReadAll(Extraction() / "Sea=1.jpg"), saver.items[0].bytes);
 }
 
 TEST_F(PackageTest, StandaloneShowOnlyForAnExeName) {
@@ -216,9 +216,9 @@ TEST_F(ExtractItemTest, DecoderLibraryGoesToTheSystemFolderOnce) {
 }
 
 TEST_F(PackageTest, PlainDecoderLibraryGoesToTheExtractionFolder) {
-  SaverSpec spec;
-  spec.items = {{"MPEGDLL.DLL", "", "library bytes", true}};
-  Install(Compose(spec));
+  SaverSpec saver;
+  saver.items = {{"MPEGDLL.DLL", "", "library bytes", true}};
+  Install(Compose(saver));
   Start();
   ExtractDecoderLibrary();
   EXPECT_EQ(ReadAll(Extraction() / "MPEGDLL.DLL"), "library bytes");

@@ -94,11 +94,11 @@ void DrawLabel(Bitmap& sheet, const Font& font, const std::string& text, const R
 }
 
 Font LabelFont() {
-  FontSpec spec;
-  spec.name = "DejaVu Sans";
-  spec.size = 7;
-  spec.color = MakeColor(230, 230, 230);
-  return Font(spec);
+  FontSpec fontSpec;
+  fontSpec.name = "DejaVu Sans";
+  fontSpec.size = 7;
+  fontSpec.color = MakeColor(230, 230, 230);
+  return Font(fontSpec);
 }
 
 }  // namespace
@@ -124,12 +124,12 @@ Bitmap GridPicture(int32_t width, int32_t height) {
   Bitmap b(width, height);
   FillRect(b, b.Bounds(), MakeColor(236, 236, 226));
   const int32_t cols = 4, rows = 3;
-  FontSpec spec;
-  spec.name = "DejaVu Sans";
-  spec.bold = true;
-  spec.size = std::max(6, height / rows / 3);
-  spec.color = MakeColor(60, 60, 90);
-  Font font(spec);
+  FontSpec fontSpec;
+  fontSpec.name = "DejaVu Sans";
+  fontSpec.bold = true;
+  fontSpec.size = std::max(6, height / rows / 3);
+  fontSpec.color = MakeColor(60, 60, 90);
+  Font font(fontSpec);
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < cols; ++c) {
       const Rect cell{c * width / cols, r * height / rows, (c + 1) * width / cols, (r + 1) * height / rows};

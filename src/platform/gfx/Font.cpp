@@ -80,12 +80,12 @@ struct MatchedFile {
   bool italic = false;
 };
 
-MatchedFile MatchFont(const FontSpec& spec) {
+MatchedFile MatchFont(const FontSpec& fontSpec) {
   std::call_once(g_fcInit, [] { FcInit(); });
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.name.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, spec.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(fontSpec.name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, fontSpec.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, fontSpec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
@@ -110,7 +110,7 @@ MatchedFile MatchFont(const FontSpec& spec) {
 }  // namespace
 
 struct Font::Impl {
-  FontSpec spec;
+  FontSpec fontSpec;
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   bool emboldenSynth = false;
@@ -168,18 +168,18 @@ struct Font::Impl {
   }
 };
 
-Font::Font(const FontSpec& spec) : impl_(std::make_unique<Impl>()) {
+Font::Font(const FontSpec& fontSpec) : impl_(std::make_unique<Impl>()) {
   Impl& f = *impl_;
-  f.spec = spec;
-  const MatchedFile matched = MatchFont(spec);
+  f.fontSpec = fontSpec;
+  const MatchedFile matched = MatchFont(fontSpec);
   if (FT_Init_FreeType(&f.library) != 0) throw std::runtime_error("FreeType could not start");
   if (matched.path.empty() || FT_New_Face(f.library, matched.path.c_str(), matched.index, &f.face) != 0)
-    throw std::runtime_error("no font for \"" + spec.name + "\"");
+    throw std::runtime_error("no font for \"" + fontSpec.name + "\"");
   // Points at 96 dots per inch; the size is the em height, as a negative font height is.
-  const int32_t pixels = std::max(1, MulDiv(std::abs(spec.size), 96, 72));
+  const int32_t pixels = std::max(1, MulDiv(std::abs(fontSpec.size), 96, 72));
   FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixels));
-  f.emboldenSynth = spec.bold && !matched.bold;
-  f.slantSynth = spec.italic && !matched.italic;
+  f.emboldenSynth = fontSpec.bold && !matched.bold;
+  f.slantSynth = fontSpec.italic && !matched.italic;
   if (f.slantSynth) {
     // A synthetic oblique: shear by about 12 degrees.
     FT_Matrix shear{0x10000, 0x3700, 0, 0x10000};
@@ -210,7 +210,7 @@ Font::Font(Font&&) noexcept = default;
 Font& Font::operator=(Font&&) noexcept = default;
 Font::~Font() = default;
 
-const FontSpec& Font::Spec() const { return impl_->spec; }
+const FontSpec& Font::Description() const { return impl_->fontSpec; }
 
 Size Font::Measure(std::string_view utf8) const {
   std::lock_guard guard(impl_->lock);
@@ -228,7 +228,7 @@ void Font::DrawText(Bitmap& dst, int32_t x, int32_t y, std::string_view utf8) co
   const std::vector<Impl::Placed> glyphs = f.Layout(utf8, advance, inkLeft, inkRight);
   const int64_t originX = static_cast<int64_t>(x) - inkLeft;
   const int64_t baseline = static_cast<int64_t>(y) + f.ascent;
-  const uint8_t col[3] = {ColorB(f.spec.color), ColorG(f.spec.color), ColorR(f.spec.color)};
+  const uint8_t col[3] = {ColorB(f.fontSpec.color), ColorG(f.fontSpec.color), ColorR(f.fontSpec.color)};
   const int64_t W = dst.Width(), H = dst.Height();
 
   for (const Impl::Placed& g : glyphs) {
@@ -260,8 +260,8 @@ void Font::DrawText(Bitmap& dst, int32_t x, int32_t y, std::string_view utf8) co
       for (int64_t px = l; px < r; ++px) std::copy(col, col + 3, line + px * 3);
     }
   };
-  if (f.spec.underline) bar(baseline + f.underlinePos, f.underlineThickness);
-  if (f.spec.strikeOut) bar(baseline - f.strikePos, f.strikeThickness);
+  if (f.fontSpec.underline) bar(baseline + f.underlinePos, f.underlineThickness);
+  if (f.fontSpec.strikeOut) bar(baseline - f.strikePos, f.strikeThickness);
 }
 
 }  // namespace morvel

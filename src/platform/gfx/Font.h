@@ -24,12 +24,12 @@ struct FontSpec {
 
 class Font {
  public:
-  explicit Font(const FontSpec& spec);
+  explicit Font(const FontSpec& fontSpec);
   Font(Font&&) noexcept;
   Font& operator=(Font&&) noexcept;
   ~Font();
 
-  const FontSpec& Spec() const;
+  const FontSpec& Description() const;
   // Width of the UTF-8 text and the height of one line, in pixels.
   Size Measure(std::string_view utf8) const;
   // Draws the text with its line box's top-left corner at (x, y), transparent

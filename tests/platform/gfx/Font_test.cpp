@@ -44,7 +44,7 @@ Ink DrawOnWhite(const Font& font, int32_t x, int32_t y, Size& measured) {
   Bitmap canvas(measured.width + 40, measured.height + 40);
   FillRect(canvas, canvas.Bounds(), clWhite);
   font.DrawText(canvas, x, y, kCaption);
-  return Scan(canvas, clWhite, font.Spec().color);
+  return Scan(canvas, clWhite, font.Description().color);
 }
 
 void ExpectInkInside(const Ink& ink, int32_t x, int32_t y, Size m) {
@@ -75,11 +75,11 @@ TEST(Font, CaptionInTheDefaultFaceFallsBackAndStaysInItsBox) {
 }
 
 TEST(Font, BoldItalicUnderlinedVariant) {
-  FontSpec spec;
-  spec.size = 14;
-  spec.color = MakeColor(200, 0, 0);
-  spec.bold = spec.italic = spec.underline = true;
-  const Font font(spec);
+  FontSpec fontSpec;
+  fontSpec.size = 14;
+  fontSpec.color = MakeColor(200, 0, 0);
+  fontSpec.bold = fontSpec.italic = fontSpec.underline = true;
+  const Font font(fontSpec);
   Size m;
   const Ink ink = DrawOnWhite(font, 5, 3, m);
   ExpectInkInside(ink, 5, 3, m);
@@ -88,7 +88,7 @@ TEST(Font, BoldItalicUnderlinedVariant) {
   EXPECT_GT(ink.widestRow, 3 + m.height / 2);
   EXPECT_LT(ink.widestRow, 3 + m.height);
 
-  FontSpec plain = spec;
+  FontSpec plain = fontSpec;
   plain.bold = plain.italic = plain.underline = false;
   EXPECT_GT(m.width, Font(plain).Measure(kCaption).width) << "bold is wider";
 }
