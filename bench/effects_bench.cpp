@@ -5,7 +5,8 @@
 // so that other load on the machine does not enter the figures.
 //
 // Prints a table, a summary (worst style, median style) and one line
-// "ratio style-N VALUE" per style. An argument "--styles=A-B" limits the styles.
+// "ratio style-N VALUE" per style. An argument "--styles=A-B" limits the styles;
+// "--rounds=N" renders each style's frames N times (3 by default), for profiling.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,6 @@ namespace {
 using namespace morvel;
 
 constexpr int32_t kW = 1920, kH = 1080;
-constexpr int kRounds = 3;
 
 double Now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -63,8 +63,9 @@ double MemcpyTime() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int first = 1, last = 150;
+  int first = 1, last = 150, rounds = 3;
   for (int i = 1; i < argc; ++i) {
+    if (std::sscanf(argv[i], "--rounds=%d", &rounds) == 1) rounds = std::max(rounds, 1);
     if (std::strncmp(argv[i], "--styles=", 9) == 0 && std::sscanf(argv[i] + 9, "%d-%d", &first, &last) < 2) {
       last = first;
     }
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
   std::vector<double> medians(151, 0.0);
   for (int style = first; style <= last; ++style) {
     std::vector<double> frames;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       screen.Style = style;
       screen.StartTransition();  // renders the frame for 0, untimed
       for (int p = 1; p <= 99; p += 4) {

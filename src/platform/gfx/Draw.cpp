@@ -371,6 +371,24 @@ void StretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
   }
 }
 
+Rect StretchCopyBounds(const Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& s) {
+  if (dst.Empty() || src.Empty()) return {};
+  const AxisMap xs = MapAxis(d.left, d.Width(), dst.Width(), s.left, s.Width(), src.Width());
+  const AxisMap ys = MapAxis(d.top, d.Height(), dst.Height(), s.top, s.Height(), src.Height());
+  // Unwritten pixels are only at the ends of an axis (see StretchCopy).
+  auto written = [](const AxisMap& m, int32_t& lo, int32_t& hi) {
+    size_t a = 0, b = m.src.size();
+    while (a < b && m.src[a] < 0) ++a;
+    while (b > a && m.src[b - 1] < 0) --b;
+    lo = m.first + static_cast<int32_t>(a);
+    hi = m.first + static_cast<int32_t>(b);
+    return a < b;
+  };
+  Rect r;
+  if (!written(xs, r.left, r.right) || !written(ys, r.top, r.bottom)) return {};
+  return r;
+}
+
 void StretchCopySelf(Bitmap& bmp, const Rect& d, const Rect& s) { StretchCopy(bmp, d, bmp, s); }
 
 void StretchDraw(Bitmap& dst, const Rect& d, const Bitmap& src) { StretchCopy(dst, d, src, src.Bounds()); }

@@ -28,6 +28,11 @@ inline void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rec
   StretchCopy(dst, d.left, d.top, d.Width(), d.Height(), src, s.left, s.top, s.Width(), s.Height());
 }
 
+// The pixels of dst that StretchCopy(dst, d, src, s) writes: always one
+// rectangle, empty when the copy writes nothing. Only the sizes of the two
+// bitmaps matter.
+Rect StretchCopyBounds(const Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& s);
+
 // Copies rectangle s of bmp onto rectangle d of the same bitmap, scaled, reading
 // the source as it was before the copy (the push styles rely on it).
 void StretchCopySelf(Bitmap& bmp, const Rect& d, const Rect& s);

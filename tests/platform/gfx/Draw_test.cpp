@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -176,7 +177,7 @@ Rect Covered(int32_t x, int32_t y, int32_t w, int32_t h) {
   return {c(l), c(t), c(r), c(b)};
 }
 
-TEST(Draw, ScaledCopyStaysInsideItsRectangleForAnyRectangles) {
+TEST(Draw, ScaledCopyWritesExactlyItsReportedRectangleForAnyRectangles) {
   std::mt19937 rng(99);
   const Bitmap src = Numbered(13, 11);
   const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -1000000, 0, 1000000, INT32_MAX - 1, INT32_MAX};
@@ -190,9 +191,19 @@ TEST(Draw, ScaledCopyStaysInsideItsRectangleForAnyRectangles) {
     Bitmap dst(17, 9);
     StretchCopy(dst, dx, dy, dw, dh, src, sx, sy, sw, sh);
     const Rect d = Covered(dx, dy, dw, dh);
+    // The rectangle the copy reports as written, where the edges fit 32 bits.
+    auto fits = [](int64_t a, int64_t b) { return a + b >= INT32_MIN && a + b <= INT32_MAX; };
+    std::optional<Rect> bounds;
+    if (fits(dx, dw) && fits(dy, dh) && fits(sx, sw) && fits(sy, sh))
+      bounds = StretchCopyBounds(dst, {dx, dy, dx + dw, dy + dh}, src, {sx, sy, sx + sw, sy + sh});
     for (int32_t py = 0; py < dst.Height(); ++py)
       for (int32_t px = 0; px < dst.Width(); ++px) {
         const Color c = dst.Pixel(px, py);
+        if (bounds) {
+          const bool inBounds = px >= bounds->left && px < bounds->right && py >= bounds->top && py < bounds->bottom;
+          ASSERT_EQ(c != clBlack, inBounds) << px << "," << py << " for " << dx << " " << dy << " " << dw << " " << dh
+                                            << " / " << sx << " " << sy << " " << sw << " " << sh;
+        }
         if (c == clBlack) continue;
         ASSERT_TRUE(px >= d.left && px < d.right && py >= d.top && py < d.bottom)
             << "wrote " << px << "," << py << " for " << dx << " " << dy << " " << dw << " " << dh << " / " << sx
