@@ -68,6 +68,35 @@ void StretchShrink(benchmark::State& state) {
   }
 }
 
+// Wider shrinks of the whole picture's width, as the expand styles draw: to
+// half, to a fifth and to a twentieth of the frame.
+void StretchNarrow(benchmark::State& state) {
+  const Bitmap src = Picture();
+  Bitmap dst(kW, kH);
+  const int32_t width = kW / static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    StretchCopy(dst, 0, 0, width, kH, src, 0, 0, kW, kH);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The push styles' copies within the frame: the picture moved by a quarter, and
+// squeezed into three quarters of the width or of the height.
+void StretchSelf(benchmark::State& state) {
+  Bitmap frame = Picture();
+  const int32_t q = kW / 4, v = kH / 4;
+  const Rect shapes[][2] = {
+      {{q, 0, kW, kH}, {0, 0, kW - q, kH}},
+      {{q, 0, kW, kH}, {0, 0, kW, kH}},
+      {{0, v, kW, kH}, {0, 0, kW, kH}},
+  };
+  const auto& shape = shapes[state.range(0)];
+  for (auto _ : state) {
+    StretchCopySelf(frame, shape[0], shape[1]);
+    benchmark::ClobberMemory();
+  }
+}
+
 void StretchMirror(benchmark::State& state) {
   const Bitmap src = Picture();
   Bitmap dst(kW, kH);
@@ -136,6 +165,8 @@ BENCHMARK(Draw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StretchEnlarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StretchShrink)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StretchMirror)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StretchNarrow)->Arg(2)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StretchSelf)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ClippedDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Union400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RoundRectRegion)->Unit(benchmark::kMicrosecond);
@@ -167,6 +198,11 @@ int main(int argc, char** argv) {
   const std::pair<const char*, const char*> claimed[] = {
       {"gfx-draw", "Draw"},
       {"gfx-stretch", "StretchEnlarge"},
+      {"gfx-stretch-shrink", "StretchShrink"},
+      {"gfx-stretch-half", "StretchNarrow/2"},
+      {"gfx-stretch-mirror", "StretchMirror"},
+      {"gfx-stretch-push", "StretchSelf/0"},
+      {"gfx-stretch-squeeze", "StretchSelf/1"},
       {"gfx-clipped-draw", "ClippedDraw"},
       {"gfx-union-400", "Union400"},
       {"gfx-roundrect-region", "RoundRectRegion"},

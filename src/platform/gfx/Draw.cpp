@@ -151,8 +151,9 @@ Span Clip(Span s, int64_t limit) { return {std::max<int64_t>(s.lo, 0), std::min<
 // (counted along the destination's direction), for extents sn -> dn (both > 0).
 // Enlarging samples at the pixel centre, an exact boundary going to the lower
 // pixel; shrinking takes the last source pixel of each group, rounded half up,
-// and a one-pixel destination the pixel before the last.
-int64_t SourceIndex(int64_t i, int64_t sn, int64_t dn) {
+// and a one-pixel destination the pixel before the last. A clipped edge can ask
+// for i = -1; the division then truncates toward zero, as the platform's does.
+int64_t SourceIndexAt(int64_t i, int64_t sn, int64_t dn) {
   if (dn >= sn) {
     const Wide num = static_cast<Wide>(2 * i + 1) * sn, den = static_cast<Wide>(2) * dn;
     return static_cast<int64_t>((num + den - 1) / den) - 1;
@@ -161,6 +162,41 @@ int64_t SourceIndex(int64_t i, int64_t sn, int64_t dn) {
   const Wide num = static_cast<Wide>(i + 1) * sn;
   return static_cast<int64_t>((2 * num + dn) / (2 * static_cast<Wide>(dn))) - 1;
 }
+
+// SourceIndexAt for i, i + 1, i + 2, ... (i >= 0) without a division per pixel:
+// each case is num / den - 1 for a numerator that grows by 2 * sn with every
+// destination pixel, so the quotient and remainder are stepped along. Only the
+// first numerator can need more than 64 bits (extents near 2^32); the
+// remainder and the step stay below 2^34.
+class SourceSteps {
+ public:
+  SourceSteps(int64_t i, int64_t sn, int64_t dn) {
+    if (dn < sn && dn == 1) {
+      q_ = sn - 1;  // constant: the step stays 0
+      return;
+    }
+    den_ = 2 * dn;
+    const Wide num = dn >= sn ? static_cast<Wide>(2 * i + 1) * sn + den_ - 1   // rounded up
+                              : static_cast<Wide>(i + 1) * sn * 2 + dn;        // rounded half up
+    q_ = static_cast<int64_t>(num / den_);
+    r_ = static_cast<int64_t>(num % den_);
+    stepQ_ = 2 * sn / den_;
+    stepR_ = 2 * sn % den_;
+  }
+  int64_t Value() const { return q_ - 1; }
+  // Moves on to the next destination index.
+  void Next() {
+    q_ += stepQ_;
+    r_ += stepR_;
+    if (r_ >= den_) {
+      r_ -= den_;
+      ++q_;
+    }
+  }
+
+ private:
+  int64_t q_ = 0, r_ = 0, den_ = 1, stepQ_ = 0, stepR_ = 0;
+};
 
 // One axis of a scaled copy: the destination pixels first .. first + src.size() - 1
 // and the source pixel each one copies, -1 where nothing is written.
@@ -212,18 +248,32 @@ AxisMap MapAxis(int64_t d, int64_t dn, int64_t dLimit, int64_t s, int64_t sn, in
   const int64_t jHi = sn > 0 ? sv.hi - 1 - s : s - sv.lo;
   m.first = static_cast<int32_t>(dv.lo);
   m.src.resize(static_cast<size_t>(dv.hi - dv.lo));
-  for (int64_t p = dv.lo; p < dv.hi; ++p) {
-    const int64_t i = dn > 0 ? p - d : d - p;
-    int64_t j = SourceIndex(i, scount, count);
+  // Destination indices i counted along the destination's direction, walked
+  // upward whichever way the destination runs.
+  const int64_t iFirst = dn > 0 ? dv.lo - d : d - (dv.hi - 1);
+  const int64_t iLast = dn > 0 ? dv.hi - 1 - d : d - dv.lo;
+  const int64_t iStep = std::max<int64_t>(iFirst, 0);
+  SourceSteps steps(iStep, scount, count);
+  int64_t previous = iStep > 0 ? SourceIndexAt(iStep - 1, scount, count) : -1;  // index of i - 1
+  for (int64_t i = iFirst; i <= iLast; ++i) {
+    int64_t j = 0, groupStart = 0;
+    if (i < iStep) {
+      j = SourceIndexAt(i, scount, count);
+    } else {
+      j = steps.Value();
+      steps.Next();
+      groupStart = previous + 1;
+      previous = j;
+    }
     if (scount > count) {
       // Shrinking gathers a group of source pixels into each destination pixel;
       // the copy keeps the last one of the group that is still visible.
-      const int64_t groupStart = i > 0 ? SourceIndex(i - 1, scount, count) + 1 : 0;
       j = std::min(j, jHi);
       if (j < std::max(groupStart, jLo)) j = -1;
     } else if (j < jLo || j > jHi) {
       j = -1;
     }
+    const int64_t p = dn > 0 ? d + i : d - i;
     m.src[static_cast<size_t>(p - dv.lo)] = j < 0 ? -1 : static_cast<int32_t>(sn > 0 ? s + j : s - j);
   }
   return m;
@@ -233,63 +283,123 @@ AxisMap MapAxis(int64_t d, int64_t dn, int64_t dLimit, int64_t s, int64_t sn, in
 
 namespace {
 
+}  // namespace
+
+// How wide the instructions of the scaled copy may be: 2 all the processor has,
+// 1 no byte permutes over 64 bytes, 0 no vectors. The tests lower it to check
+// the narrower ways on processors that have the wider ones; nothing else does.
+int& StretchCopyVectorLimit() {
+  static int limit = 2;
+  return limit;
+}
+
+namespace {
+
+// Bitmaps keep 16 bytes after their last row, so a read may run up to 16 bytes
+// past the end of any row's pixels.
+constexpr size_t kReadSlack = 16;
+
 // Gathers one destination row from one source row along a column map. Built once
-// per copy, run once per distinct source row.
+// per copy, run once per distinct source row. The way is chosen per copy:
 //
-// Where four neighbouring destination pixels come from at most five neighbouring
-// source pixels (every enlargement and mirror, and shrinks down to three
-// quarters), one 16-byte load and one byte shuffle make the four pixels; the
-// 16-byte store's last four bytes belong to the next block, which overwrites
-// them, so blocks stop six pixels before the end and the tail goes pixel by
-// pixel. Bitmaps keep slack after their last row for the 16-byte loads.
+// - A map of consecutive source pixels is one memcpy.
+// - With byte permutes over 64-byte registers (AVX-512 VBMI), blocks of sixteen
+//   destination pixels are each picked out of one 64-byte window of the source
+//   row (every enlargement and mirror, shrinks down to about three quarters) or
+//   of a 128-byte window (shrinks down to about a third); below that, blocks of
+//   eight pixels out of 128 bytes (down to about a sixth). A masked store writes
+//   exactly the block's bytes.
+// - Otherwise, where four neighbouring destination pixels come from at most five
+//   neighbouring source pixels, one 16-byte load and one byte shuffle (SSSE3)
+//   make the four pixels; the 16-byte store's last four bytes belong to the next
+//   block, which overwrites them, so blocks stop six pixels before the end.
+//   Blocks that do not fit move pixel by pixel.
+// - Stronger shrinks move pixel by pixel: there the source row's cache lines are
+//   all read whichever way, and they cost more than the moves.
+// The row's tail also goes pixel by pixel, each four-byte move's extra byte being
+// overwritten by the next pixel and the last pixel moving three bytes. Every
+// write stays inside the destination span; reads may run past the source
+// pixels, but never more than kReadSlack bytes past the end of the row.
 class RowGather {
  public:
-  explicit RowGather(std::span<const int32_t> cols) : n_(cols.size()) {
+  RowGather(std::span<const int32_t> cols, int32_t srcWidth) : n_(cols.size()) {
     offsets_.reserve(n_);
-    identity_ = true;
+    int32_t lo = cols[0], hi = cols[0];
     for (size_t k = 0; k < n_; ++k) {
       offsets_.push_back(static_cast<size_t>(cols[k]) * kBpp);
-      identity_ = identity_ && cols[k] == cols[0] + static_cast<int32_t>(k);
+      if (cols[k] != cols[0] + static_cast<int32_t>(k)) way_ = Way::Scalar;
+      lo = std::min(lo, cols[k]);
+      hi = std::max(hi, cols[k]);
     }
+    srcLo_ = lo;
+    srcHi_ = hi + 1;
 #if MORVEL_GATHER_SSSE3
-    if (!identity_ && HasShuffle()) {
-      for (size_t k = 0; k + 6 <= n_; k += 4) {
-        const size_t base = std::min({offsets_[k], offsets_[k + 1], offsets_[k + 2], offsets_[k + 3]});
-        const size_t top = std::max({offsets_[k], offsets_[k + 1], offsets_[k + 2], offsets_[k + 3]});
-        if (top - base > 12) break;  // a wider shrink: this and later blocks go pixel by pixel
-        Block blk{base, {}};
-        for (int px = 0; px < 4; ++px)
-          for (int ch = 0; ch < kBpp; ++ch)
-            blk.shuffle[px * kBpp + ch] = static_cast<uint8_t>(offsets_[k + px] - base + ch);
-        for (int b = 12; b < 16; ++b) blk.shuffle[b] = 0x80;
-        blocks_.push_back(blk);
-      }
+    const int limit = StretchCopyVectorLimit();
+    if (way_ == Way::Copy || limit < 1) return;
+    if (limit >= 2 && HasPermute() && PlanWindows(static_cast<size_t>(srcWidth) * kBpp + kReadSlack)) {
+      way_ = Way::Window;
+      return;
     }
+    if (!HasShuffle()) return;
+    for (size_t k = 0; k + 6 <= n_; k += 4) {
+      const size_t base = std::min({offsets_[k], offsets_[k + 1], offsets_[k + 2], offsets_[k + 3]});
+      const size_t top = std::max({offsets_[k], offsets_[k + 1], offsets_[k + 2], offsets_[k + 3]});
+      Block blk{base, top - base <= 12, {}};
+      for (int px = 0; px < 4; ++px)
+        for (int ch = 0; ch < kBpp; ++ch)
+          blk.shuffle[px * kBpp + ch] = static_cast<uint8_t>(blk.fits ? offsets_[k + px] - base + ch : 0);
+      for (int b = 12; b < 16; ++b) blk.shuffle[b] = 0x80;
+      blocks_.push_back(blk);
+    }
+    if (!blocks_.empty()) way_ = Way::Shuffle;
+#else
+    (void)srcWidth;
 #endif
   }
 
+  // Consecutive source pixels: one block copy.
+  bool Identity() const { return way_ == Way::Copy; }
+  // The source columns the row reads: srcLo .. srcHi - 1.
+  int32_t SourceLo() const { return srcLo_; }
+  int32_t SourceHi() const { return srcHi_; }
+
   void Run(uint8_t* d, const uint8_t* p) const {
-    if (identity_) {
-      std::memcpy(d, p + offsets_[0], n_ * kBpp);
-      return;
-    }
     size_t k = 0;
+    switch (way_) {
+      case Way::Copy: std::memcpy(d, p + offsets_[0], n_ * kBpp); return;
 #if MORVEL_GATHER_SSSE3
-    if (!blocks_.empty()) {
-      RunBlocks(blocks_.data(), blocks_.size(), d, p);
-      k = blocks_.size() * 4;
-    }
+      case Way::Window:
+        if (window_ == 64)
+          RunWindows64(windows_.data(), windows_.size(), d, p);
+        else
+          RunWindows128(windows_.data(), windows_.size(), group_, d, p);
+        k = windows_.size() * group_;
+        break;
+      case Way::Shuffle:
+        RunBlocks(blocks_.data(), blocks_.size(), offsets_.data(), d, p);
+        k = blocks_.size() * 4;
+        break;
 #endif
-    // Four-byte moves; each one's extra byte is overwritten by the next pixel,
-    // and the last pixel moves three bytes.
+      default: break;
+    }
     for (; k + 1 < n_; ++k) std::memcpy(d + k * kBpp, p + offsets_[k], 4);
-    std::memcpy(d + (n_ - 1) * kBpp, p + offsets_[n_ - 1], kBpp);
+    if (k < n_) std::memcpy(d + k * kBpp, p + offsets_[k], kBpp);
   }
 
  private:
+  enum class Way { Copy, Window, Shuffle, Scalar };
+
   struct Block {
     size_t base;
+    bool fits;  // the four pixels lie within the 16 bytes from base
     alignas(16) uint8_t shuffle[16];
+  };
+
+  // One block of the permute: the source window's first byte and, for each byte
+  // of the block's pixels, its place in the window.
+  struct Window {
+    size_t base;
+    alignas(64) uint8_t index[64];
   };
 
 #if MORVEL_GATHER_SSSE3
@@ -297,18 +407,85 @@ class RowGather {
     static const bool has = __builtin_cpu_supports("ssse3");
     return has;
   }
-  __attribute__((target("ssse3"))) static void RunBlocks(const Block* blocks, size_t count, uint8_t* d,
-                                                          const uint8_t* p) {
-    for (size_t b = 0; b < count; ++b, d += 4 * kBpp) {
-      const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + blocks[b].base));
-      const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(blocks[b].shuffle));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(src, mask));
+  static bool HasPermute() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return has;
+  }
+
+  // Cuts the row into blocks for the permute, with the first block size and
+  // window that every block fits. `limit` is how far reads may go from the
+  // row's start; a window that would pass it starts earlier instead.
+  bool PlanWindows(size_t limit) {
+    constexpr std::pair<size_t, size_t> kShapes[] = {{16, 64}, {16, 128}, {8, 128}};
+    for (const auto& [group, window] : kShapes) {
+      windows_.clear();
+      bool fits = n_ >= group && limit >= window;
+      for (size_t k = 0; fits && k + group <= n_; k += group) {
+        size_t lo = offsets_[k], hi = offsets_[k];
+        for (size_t px = 1; px < group; ++px) {
+          lo = std::min(lo, offsets_[k + px]);
+          hi = std::max(hi, offsets_[k + px]);
+        }
+        const size_t base = std::min(lo, limit - window);
+        fits = hi + kBpp <= base + window;
+        Window& w = windows_.emplace_back();
+        w.base = base;
+        std::memset(w.index, 0, sizeof w.index);
+        for (size_t px = 0; px < group; ++px)
+          for (int ch = 0; ch < kBpp; ++ch)
+            w.index[px * kBpp + ch] = static_cast<uint8_t>(offsets_[k + px] - base + ch);
+      }
+      if (fits) {
+        group_ = group;
+        window_ = window;
+        return true;
+      }
+    }
+    windows_.clear();
+    return false;
+  }
+
+  __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static void RunWindows64(const Window* w, size_t count,
+                                                                                   uint8_t* d, const uint8_t* p) {
+    for (size_t b = 0; b < count; ++b, d += 16 * kBpp) {
+      const __m512i src = _mm512_loadu_si512(p + w[b].base);
+      const __m512i index = _mm512_load_si512(w[b].index);
+      _mm512_mask_storeu_epi8(d, 0xFFFFFFFFFFFFull, _mm512_maskz_permutexvar_epi8(~0ull, index, src));
+    }
+  }
+
+  __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static void RunWindows128(const Window* w, size_t count,
+                                                                                    size_t group, uint8_t* d,
+                                                                                    const uint8_t* p) {
+    const __mmask64 keep = ~0ull >> (64 - group * kBpp);
+    for (size_t b = 0; b < count; ++b, d += group * kBpp) {
+      const __m512i low = _mm512_loadu_si512(p + w[b].base);
+      const __m512i high = _mm512_loadu_si512(p + w[b].base + 64);
+      const __m512i index = _mm512_load_si512(w[b].index);
+      _mm512_mask_storeu_epi8(d, keep, _mm512_permutex2var_epi8(low, index, high));
+    }
+  }
+
+  __attribute__((target("ssse3"))) static void RunBlocks(const Block* blocks, size_t count, const size_t* offsets,
+                                                          uint8_t* d, const uint8_t* p) {
+    for (size_t b = 0; b < count; ++b, d += 4 * kBpp, offsets += 4) {
+      if (blocks[b].fits) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + blocks[b].base));
+        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(blocks[b].shuffle));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(src, mask));
+      } else {
+        for (int px = 0; px < 4; ++px) std::memcpy(d + px * kBpp, p + offsets[px], 4);
+      }
     }
   }
   std::vector<Block> blocks_;
+  std::vector<Window> windows_;
+  size_t group_ = 0, window_ = 0;
 #endif
   size_t n_;
-  bool identity_ = true;
+  Way way_ = Way::Copy;
+  int32_t srcLo_ = 0, srcHi_ = 0;
   std::vector<size_t> offsets_;
 };
 
@@ -323,19 +500,42 @@ void StretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
   const AxisMap ys = MapAxis(dy, dh, dst.Height(), sy, sh, src.Height());
   if (ys.Empty()) return;
 
-  // The same bitmap on both sides: read from a copy of the source rows as they
-  // were before the copy.
+  // Runs of unwritten pixels are only at the ends of a clipped axis, so the
+  // row is trimmed to the written span.
+  size_t lo = 0, hi = xs.src.size();
+  while (lo < hi && xs.src[lo] < 0) ++lo;
+  while (hi > lo && xs.src[hi - 1] < 0) --hi;
+  if (lo == hi) return;
   int32_t rowLo = INT32_MAX, rowHi = -1;
-  for (int32_t r : ys.src)
-    if (r >= 0) {
-      rowLo = std::min(rowLo, r);
-      rowHi = std::max(rowHi, r);
-    }
+  bool readsAbove = true, readsBelow = true;  // every row reads a row at or above (below) itself
+  for (size_t row = 0; row < ys.src.size(); ++row) {
+    const int32_t sr = ys.src[row], dr = ys.first + static_cast<int32_t>(row);
+    if (sr < 0) continue;
+    rowLo = std::min(rowLo, sr);
+    rowHi = std::max(rowHi, sr);
+    readsAbove = readsAbove && sr <= dr;
+    readsBelow = readsBelow && sr >= dr;
+  }
   if (rowHi < 0) return;
+  const RowGather gather(std::span<const int32_t>(xs.src).subspan(lo, hi - lo), src.Width());
+  const size_t n = hi - lo;
+  const int32_t colLo = xs.first + static_cast<int32_t>(lo);
+  const size_t dstOff = static_cast<size_t>(colLo) * kBpp;
+
+  // Within one bitmap, rows that all read at or above themselves are written
+  // bottom-up, and rows that all read at or below themselves top-down, so that
+  // every source row is read before it is overwritten. A row that reads itself
+  // goes through a one-row buffer when its source and destination columns
+  // overlap (a plain shift moves like memmove). Other maps read from a snapshot
+  // of the source rows as they were before the copy.
+  const bool same = &src == &dst;
+  const bool inPlace = same && (readsAbove || readsBelow);
+  const bool columnsOverlap = gather.SourceLo() < colLo + static_cast<int32_t>(n) && colLo < gather.SourceHi();
+  std::vector<uint8_t> rowBuffer;
   Bitmap snapshot;
   const Bitmap* from = &src;
   int32_t rowBase = 0;
-  if (&src == &dst) {
+  if (same && !inPlace) {
     snapshot.SetSize(src.Width(), rowHi - rowLo + 1);
     for (int32_t r = rowLo; r <= rowHi; ++r)
       std::memcpy(snapshot.ScanLine(r - rowLo), src.ScanLine(r), static_cast<size_t>(src.Width()) * kBpp);
@@ -343,29 +543,33 @@ void StretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
     rowBase = rowLo;
   }
 
-  // Runs of unwritten pixels are only at the ends of a clipped axis, so the
-  // row is trimmed to the written span.
-  size_t lo = 0, hi = xs.src.size();
-  while (lo < hi && xs.src[lo] < 0) ++lo;
-  while (hi > lo && xs.src[hi - 1] < 0) --hi;
-  if (lo == hi) return;
-  const RowGather gather(std::span<const int32_t>(xs.src).subspan(lo, hi - lo));
-  const size_t n = hi - lo;
-  const size_t dstOff = (static_cast<size_t>(xs.first) + lo) * kBpp;
-
   const uint8_t* prevSrcRow = nullptr;
   uint8_t* prevDstRow = nullptr;
-  for (size_t row = 0; row < ys.src.size(); ++row) {
+  const size_t rows = ys.src.size();
+  const bool bottomUp = inPlace && !readsBelow;
+  for (size_t k = 0; k < rows; ++k) {
+    const size_t row = bottomUp ? rows - 1 - k : k;
     const int32_t sr = ys.src[row];
     if (sr < 0) continue;
-    uint8_t* d = dst.ScanLine(ys.first + static_cast<int32_t>(row)) + dstOff;
+    const int32_t dr = ys.first + static_cast<int32_t>(row);
+    uint8_t* d = dst.ScanLine(dr) + dstOff;
     const uint8_t* p = from->ScanLine(sr - rowBase);
     if (p == prevSrcRow) {
       // Enlarged rows repeat: copy the row already written.
       std::memcpy(d, prevDstRow, n * kBpp);
       continue;
     }
-    gather.Run(d, p);
+    if (inPlace && sr == dr && columnsOverlap) {
+      if (gather.Identity()) {
+        std::memmove(d, p + static_cast<size_t>(gather.SourceLo()) * kBpp, n * kBpp);
+      } else {
+        rowBuffer.resize(n * kBpp);
+        gather.Run(rowBuffer.data(), p);
+        std::memcpy(d, rowBuffer.data(), n * kBpp);
+      }
+    } else {
+      gather.Run(d, p);
+    }
     prevSrcRow = p;
     prevDstRow = d;
   }
