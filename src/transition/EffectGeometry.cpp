@@ -12,18 +12,28 @@
 
 namespace morvel {
 
-void MirroredStretchCopy(Bitmap& canvas, const Rect& destRect, const Bitmap& source,
-                         const Rect& sourceRect, Mirror mirror) {
+namespace {
+
+// The scaled copy a mirrored copy makes, or none when its source is empty.
+std::optional<StretchPiece> MirroredPiece(const Rect& destRect, const Bitmap& source, const Rect& sourceRect,
+                                          Mirror mirror) {
   const Rect s{std::max(sourceRect.left, 0), std::max(sourceRect.top, 0),
                std::min(sourceRect.right, source.Width()), std::min(sourceRect.bottom, source.Height())};
-  if (s.IsEmpty()) return;
+  if (s.IsEmpty()) return std::nullopt;
   Rect d = destRect;
   // A mirrored destination runs from one past its far edge back to one before
   // its near edge; the negative extent makes the copy mirror the picture.
   if (mirror == Mirror::LeftRight) d = {destRect.right + 1, d.top, destRect.left - 1, d.bottom};
   if (mirror == Mirror::TopBottom) d = {d.left, destRect.bottom + 1, d.right, destRect.top - 1};
-  StretchCopy(canvas, d.left, d.top, d.right - d.left, d.bottom - d.top, source, s.left, s.top,
-              s.Width(), s.Height());
+  return StretchPiece{d, s};
+}
+
+}  // namespace
+
+void MirroredStretchCopy(Bitmap& canvas, const Rect& destRect, const Bitmap& source,
+                         const Rect& sourceRect, Mirror mirror) {
+  if (const auto piece = MirroredPiece(destRect, source, sourceRect, mirror))
+    StretchCopy(canvas, piece->d, source, piece->s);
 }
 
 namespace {
@@ -41,7 +51,7 @@ int32_t RollWidth(int32_t e, int32_t size) {
 // copies; the split styles copy their earlier pairs here, in order.
 void RectangleStep(TShowStyle style, const FrameQuantities& q, Bitmap& display,
                    const Bitmap& picture, const std::function<void(const Rect&)>& invalidate,
-                   EffectStepResult& out) {
+                   bool draw, EffectStepResult& out) {
   const int32_t W = q.W, H = q.H, X = q.X, Y = q.Y;
   const Rect whole{0, 0, W, H};
   auto last = [&](const Rect& d, const Rect& s) {
@@ -49,12 +59,18 @@ void RectangleStep(TShowStyle style, const FrameQuantities& q, Bitmap& display,
     out.S = s;
   };
   auto same = [&](const Rect& d) { last(d, d); };
+  auto copy = [&](const StretchPiece& p) {
+    if (draw)
+      StretchCopy(display, p.d, picture, p.s);
+    else
+      out.pieces.push_back(p);
+  };
   auto piece = [&](const Rect& d, const Rect& s) {
-    StretchCopy(display, d, picture, s);
+    copy({d, s});
     invalidate(d);
   };
   auto roll = [&](const Rect& d, const Rect& s, Mirror mirror) {
-    MirroredStretchCopy(display, d, picture, s, mirror);
+    if (const auto p = MirroredPiece(d, picture, s, mirror)) copy(*p);
     invalidate(d);
   };
   const Rect centreCols{(W - X) / 2, 0, (W + X) / 2, H};
@@ -347,18 +363,32 @@ void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitm
 
 }  // namespace
 
-EffectStepResult RendererEffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap,
-                                    int32_t step, int32_t progress,
-                                    const std::function<void(const Rect&)>& invalidate) {
+namespace {
+
+EffectStepResult EffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap, int32_t step,
+                            int32_t progress, const std::function<void(const Rect&)>& invalidate, bool draw) {
   const Rect whole = newBitmap.Bounds();
   const FrameQuantities q = FrameMetrics(whole, step, progress);
-  EffectStepResult out{whole, whole, std::nullopt};
+  EffectStepResult out{whole, whole, std::nullopt, {}};
   if (style >= 1 && style <= 57) {
-    RectangleStep(style, q, display, newBitmap, invalidate, out);
+    RectangleStep(style, q, display, newBitmap, invalidate, draw, out);
   } else if (style >= 58 && style <= 127) {
     MaskStep(style, q, progress, display, newBitmap, out);
   }
   return out;
+}
+
+}  // namespace
+
+EffectStepResult RendererEffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap,
+                                    int32_t step, int32_t progress,
+                                    const std::function<void(const Rect&)>& invalidate) {
+  return EffectStep(style, display, newBitmap, step, progress, invalidate, true);
+}
+
+EffectStepResult PlanEffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap, int32_t step,
+                                int32_t progress, const std::function<void(const Rect&)>& invalidate) {
+  return EffectStep(style, display, newBitmap, step, progress, invalidate, false);
 }
 
 }  // namespace morvel
