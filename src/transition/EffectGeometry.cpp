@@ -225,7 +225,7 @@ Region TriangleUnion(std::span<const std::array<Point, 3>> triangles) {
 
 // The mask styles 58..117 and 123..127 and the pixel styles 118..122.
 void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitmap& display,
-              const Bitmap& picture, EffectStepResult& out) {
+              const Bitmap& picture, const Bitmap* under, EffectStepResult& out) {
   const int32_t W = q.W, H = q.H, X = q.X, Y = q.Y, M = q.M;
   auto stripe = [&](int32_t hx, int32_t vy, int32_t m, uint8_t rows, uint8_t columns) {
     out.clip = StripeMask(hx, vy, W, H, m, rows, columns);
@@ -239,6 +239,19 @@ void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitm
   // The pixel styles turn the new picture about a pivot one pixel outside a corner,
   // from a quarter turn at progress 0 to none at 100.
   const double pivotAngle = (100 - progress) * std::numbers::pi / 200;
+  // Without `under`, display already holds the old picture.
+  auto pivot = [&](int32_t px, int32_t py) {
+    if (under != nullptr)
+      PivotRotate(display, *under, picture, px, py, pivotAngle);
+    else
+      PivotRotate(display, picture, px, py, pivotAngle);
+  };
+  auto fade = [&] {
+    if (under != nullptr)
+      PercentBlend(display, *under, picture, static_cast<uint8_t>(progress));
+    else
+      PercentBlend(display, picture, static_cast<uint8_t>(progress));
+  };
 
   switch (style) {
     case 58: round(-2 * W, -5, 2 * X, H + 5, 2 * W, 2 * W); break;
@@ -347,11 +360,11 @@ void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitm
       out.clip = Region::FromRects(rects);
       break;
     }
-    case 118: PercentBlend(display, picture, static_cast<uint8_t>(progress)); break;
-    case 119: PivotRotate(display, picture, -1, -1, pivotAngle); break;
-    case 120: PivotRotate(display, picture, -1, H, pivotAngle); break;
-    case 121: PivotRotate(display, picture, W, -1, pivotAngle); break;
-    case 122: PivotRotate(display, picture, W, H, pivotAngle); break;
+    case 118: fade(); break;
+    case 119: pivot(-1, -1); break;
+    case 120: pivot(-1, H); break;
+    case 121: pivot(W, -1); break;
+    case 122: pivot(W, H); break;
     case 123: speckle(1, 0); break;
     case 124: speckle(2, 0); break;
     case 125: speckle(0, 1); break;
@@ -365,15 +378,16 @@ void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitm
 
 namespace {
 
-EffectStepResult EffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap, int32_t step,
-                            int32_t progress, const std::function<void(const Rect&)>& invalidate, bool draw) {
+// `under` set: display does not hold the old picture yet (see PlanEffectStep).
+EffectStepResult EffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap, const Bitmap* under,
+                            int32_t step, int32_t progress, const std::function<void(const Rect&)>& invalidate) {
   const Rect whole = newBitmap.Bounds();
   const FrameQuantities q = FrameMetrics(whole, step, progress);
   EffectStepResult out{whole, whole, std::nullopt, {}};
   if (style >= 1 && style <= 57) {
-    RectangleStep(style, q, display, newBitmap, invalidate, draw, out);
+    RectangleStep(style, q, display, newBitmap, invalidate, under == nullptr, out);
   } else if (style >= 58 && style <= 127) {
-    MaskStep(style, q, progress, display, newBitmap, out);
+    MaskStep(style, q, progress, display, newBitmap, under, out);
   }
   return out;
 }
@@ -383,12 +397,13 @@ EffectStepResult EffectStep(TShowStyle style, Bitmap& display, const Bitmap& new
 EffectStepResult RendererEffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap,
                                     int32_t step, int32_t progress,
                                     const std::function<void(const Rect&)>& invalidate) {
-  return EffectStep(style, display, newBitmap, step, progress, invalidate, true);
+  return EffectStep(style, display, newBitmap, nullptr, step, progress, invalidate);
 }
 
-EffectStepResult PlanEffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap, int32_t step,
-                                int32_t progress, const std::function<void(const Rect&)>& invalidate) {
-  return EffectStep(style, display, newBitmap, step, progress, invalidate, false);
+EffectStepResult PlanEffectStep(TShowStyle style, Bitmap& display, const Bitmap& oldBitmap,
+                                const Bitmap& newBitmap, int32_t step, int32_t progress,
+                                const std::function<void(const Rect&)>& invalidate) {
+  return EffectStep(style, display, newBitmap, &oldBitmap, step, progress, invalidate);
 }
 
 }  // namespace morvel

@@ -70,12 +70,14 @@ EffectStepResult RendererEffectStep(TShowStyle style, Bitmap& display, const Bit
                                     int32_t step, int32_t progress,
                                     const std::function<void(const Rect&)>& invalidate);
 
-// The same step for a renderer that composes the frame itself: display is not
-// written by the rectangle styles, whose earlier pieces are returned in order
-// in `pieces` instead (each still reported through invalidate). The pixel
-// styles 118..122 write display as above.
-EffectStepResult PlanEffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap, int32_t step,
-                                int32_t progress, const std::function<void(const Rect&)>& invalidate);
+// The same step for a renderer that composes the frame itself from the old
+// picture, which display does not hold yet: the rectangle styles do not write
+// display and return their earlier pieces in order in `pieces` instead (each
+// still reported through invalidate); the pixel styles 118..122 make the whole
+// frame from oldBitmap and newBitmap.
+EffectStepResult PlanEffectStep(TShowStyle style, Bitmap& display, const Bitmap& oldBitmap,
+                                const Bitmap& newBitmap, int32_t step, int32_t progress,
+                                const std::function<void(const Rect&)>& invalidate);
 
 // Copies sourceRect of source into destRect of canvas, scaled, mirrored left to
 // right and/or top to bottom as asked (the fold of the unroll styles). The

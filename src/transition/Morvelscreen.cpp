@@ -368,11 +368,10 @@ void TCustomMorvelscreen::RenderFrame() {
     return;
   }
 
-  // Without a hook that draws on the old picture first, the rectangle and mask
-  // styles put the old picture only where the new one does not go, in the same
-  // pass; the frame is the same.
-  if (!OnBeforeNewFrame && style >= 1 && style <= 127 && !(style >= 118 && style <= 122) &&
-      oldBitmap.GetSize() == display.GetSize() && newBitmap.GetSize() == display.GetSize()) {
+  // Without a hook that draws on the old picture first, styles 1..127 put the
+  // old picture only where the new one does not go, in the same pass; the
+  // frame is the same.
+  if (!OnBeforeNewFrame && style >= 1 && style <= 127 && oldBitmap.GetSize() == display.GetSize() && newBitmap.GetSize() == display.GetSize()) {
     ComposeFrame(style);
     return;
   }
@@ -429,7 +428,7 @@ void TCustomMorvelscreen::ComposeFrame(TShowStyle style) {
   Bitmap& display = display_;
   const Bitmap& oldBitmap = *oldBitmap_;
   Bitmap& newBitmap = *newBitmap_;
-  EffectStepResult step = PlanEffectStep(style, display, newBitmap, step_, progress_.load(),
+  EffectStepResult step = PlanEffectStep(style, display, oldBitmap, newBitmap, step_, progress_.load(),
                                          [this](const Rect& piece) { InvalidateFrameRect(piece); });
   const uint8_t p = progress_.load();
   if (p == 100) {
@@ -442,6 +441,8 @@ void TCustomMorvelscreen::ComposeFrame(TShowStyle style) {
     ComposeClipped(display, oldBitmap, nullptr, Region::FromRects(written));
     for (const StretchPiece& piece : step.pieces) StretchCopy(display, piece.d, newBitmap, piece.s);
     if (p >= 1) StretchCopy(display, step.D, newBitmap, step.S);
+  } else if (style >= 118 && style <= 122) {
+    // The fade and the pivots made the whole frame in the step.
   } else if (p == 0) {
     DrawBitmap(display, 0, 0, oldBitmap);
   } else if (step.clip) {

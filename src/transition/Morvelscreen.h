@@ -146,7 +146,7 @@ class TCustomMorvelscreen : public ui::Control {
   Rect ScreenArea() const;
   void PrepareTransition();
   void RenderFrame();
-  // RenderFrame for the rectangle and mask styles when nothing draws between the
+  // RenderFrame for styles 1..127 when nothing draws between the
   // old picture and the new one: each pixel of the frame is written once.
   void ComposeFrame(TShowStyle style);
   void InvalidateFrameRect(Rect r);
