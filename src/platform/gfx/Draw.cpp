@@ -130,8 +130,9 @@ void DrawBitmapClipped(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src, con
 
 namespace {
 
-// dst = (a & mask) | (b & ~mask), byte by byte; the compiler vectorises it.
-void SelectRow(uint8_t* __restrict d, const uint8_t* __restrict a, const uint8_t* __restrict b,
+// dst = (a & mask) | (b & ~mask), byte by byte; the compiler vectorises it, in
+// 32-byte steps where the processor has them.
+__attribute__((target_clones("avx2", "default"))) void SelectRow(uint8_t* __restrict d, const uint8_t* __restrict a, const uint8_t* __restrict b,
                const uint8_t* __restrict m, size_t n) {
   for (size_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>((a[k] & m[k]) | (b[k] & ~m[k]));
 }
