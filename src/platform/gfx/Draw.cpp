@@ -237,8 +237,9 @@ Span Clip(Span s, int64_t limit) { return {std::max<int64_t>(s.lo, 0), std::min<
 // (counted along the destination's direction), for extents sn -> dn (both > 0).
 // Enlarging samples at the pixel centre, an exact boundary going to the lower
 // pixel; shrinking takes the last source pixel of each group, rounded half up,
-// and a one-pixel destination the pixel before the last. A clipped edge can ask
-// for i = -1; the division then truncates toward zero, as the platform's does.
+// and a one-pixel destination the pixel before the last. A destination shifted
+// at a clipped edge can ask for an i below 0; the division then truncates
+// toward zero, as the platform's does.
 int64_t SourceIndexAt(int64_t i, int64_t sn, int64_t dn) {
   if (dn >= sn) {
     const Wide num = static_cast<Wide>(2 * i + 1) * sn, den = static_cast<Wide>(2) * dn;
