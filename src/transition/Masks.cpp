@@ -358,29 +358,43 @@ __attribute__((target("avx2"))) inline __m256d RoundEven4(__m256d v) {
   return _mm256_sub_pd(_mm256_add_pd(v, shift), shift);
 }
 
+// The low 32 bits of eight doubles' mantissas, in the order 0, 1, 4, 5, 2, 3, 6, 7.
+__attribute__((target("avx2"))) inline __m256i LowWords(__m256d first, __m256d second) {
+  return _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castpd_ps(first), _mm256_castpd_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
 __attribute__((target("avx2"))) void TurnRunAvx2(const Turn& t, int32_t r, int32_t m0, int32_t m1, double rowSin,
                                                  double rowCos) {
   const __m256d vSin = _mm256_set1_pd(rowSin), vCos = _mm256_set1_pd(rowCos);
-  const __m256d px = _mm256_set1_pd(t.pivotX), py = _mm256_set1_pd(t.pivotY);
+  const __m256d shift = _mm256_set1_pd(kRoundShift);
+  const __m256i px = _mm256_set1_epi32(t.pivotX), py = _mm256_set1_epi32(t.pivotY);
   const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(t.picture.Stride()));
+  // Locals, which the byte stores below cannot be taken to change.
+  const double* colCos = t.colCos;
+  const double* colSin = t.colSin;
   const uint8_t* source = t.picture.ScanLine(0);
   uint8_t* out = t.display.ScanLine(r);
   int32_t m = m0;
   for (; m + 8 <= m1; m += 8) {
-    const __m128i u0 = _mm256_cvtpd_epi32(_mm256_add_pd(RoundEven4(_mm256_sub_pd(_mm256_loadu_pd(t.colCos + m), vSin)), px));
-    const __m128i u1 = _mm256_cvtpd_epi32(_mm256_add_pd(RoundEven4(_mm256_sub_pd(_mm256_loadu_pd(t.colCos + m + 4), vSin)), px));
-    const __m128i v0 = _mm256_cvtpd_epi32(_mm256_add_pd(RoundEven4(_mm256_add_pd(_mm256_loadu_pd(t.colSin + m), vCos)), py));
-    const __m128i v1 = _mm256_cvtpd_epi32(_mm256_add_pd(RoundEven4(_mm256_add_pd(_mm256_loadu_pd(t.colSin + m + 4), vCos)), py));
-    const __m256i u = _mm256_set_m128i(u1, u0);
-    const __m256i v = _mm256_set_m128i(v1, v0);
+    // x + 1.5 * 2^52 is the first half of RoundEven(x), and its low 32 bits hold
+    // the rounded x modulo 2^32. Adding the pivot modulo 2^32 then gives the
+    // source position exactly, since it lies inside the picture.
+    const __m256d u0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(colCos + m), vSin), shift);
+    const __m256d u1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(colCos + m + 4), vSin), shift);
+    const __m256d v0 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(colSin + m), vCos), shift);
+    const __m256d v1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(colSin + m + 4), vCos), shift);
+    const __m256i u = _mm256_add_epi32(LowWords(u0, u1), px);
+    const __m256i v = _mm256_add_epi32(LowWords(v0, v1), py);
     // Byte offsets fit 32 bits: the caller checks the picture's size.
     const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(v, stride), _mm256_add_epi32(u, _mm256_add_epi32(u, u)));
     alignas(32) int32_t offsets[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), offset);
-    // All eight pixels are read before any is written: the reads do not wait
-    // for the stores to pass.
+    // All eight pixels are read before any is written, so that no read waits
+    // for a store.
+    constexpr int kSlot[8] = {0, 1, 4, 5, 2, 3, 6, 7};
     uint32_t pixels[8];
-    for (int j = 0; j < 8; ++j) std::memcpy(&pixels[j], source + offsets[j], 4);
+    for (int j = 0; j < 8; ++j) std::memcpy(&pixels[j], source + offsets[kSlot[j]], 4);
     uint8_t* o = out + 3 * static_cast<size_t>(m);
     for (int j = 0; j < 7; ++j) std::memcpy(o + 3 * j, &pixels[j], 4);
     std::memcpy(o + 21, &pixels[7], m + 8 < m1 ? 4 : 3);
@@ -423,7 +437,7 @@ __attribute__((target("avx2"))) void TurnRowAvx2(const Turn& t, int32_t r, int32
 // cache. A tile whose corners all land beyond one edge of the picture lies
 // wholly outside it; one whose corners all land inside needs no test per pixel.
 constexpr int32_t kTurnTileW = 64;  // at most 64: one bit per column
-constexpr int32_t kTurnTileH = 16;
+constexpr int32_t kTurnTileH = 32;
 
 void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int32_t pivotX, int32_t pivotY,
            double angle) {
@@ -471,12 +485,14 @@ void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int3
   const bool offsetsFit =
       picture.Stride() * static_cast<size_t>(picture.Height()) <= static_cast<size_t>(INT32_MAX) - 4;
   const auto row = HasAvx2() && offsetsFit ? TurnRowAvx2 : TurnRowPortable;
+  enum class Tile : uint8_t { kOutside, kAcross, kInside };
+  std::vector<Tile> tiles(static_cast<size_t>((t.w + kTurnTileW - 1) / kTurnTileW));
   for (int32_t ty = 0; ty < t.h; ty += kTurnTileH) {
     const int32_t ty1 = std::min(ty + kTurnTileH, t.h);
     const double sinTop = t.RowSin(ty), sinBottom = t.RowSin(ty1 - 1);
     const double cosTop = t.RowCos(ty), cosBottom = t.RowCos(ty1 - 1);
-    for (int32_t tx = 0; tx < t.w; tx += kTurnTileW) {
-      const int32_t tx1 = std::min(tx + kTurnTileW, t.w);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      const int32_t tx = static_cast<int32_t>(i) * kTurnTileW, tx1 = std::min(tx + kTurnTileW, t.w);
       const double u[4] = {RoundEven(colCos[tx] - sinTop), RoundEven(colCos[tx1 - 1] - sinTop),
                            RoundEven(colCos[tx] - sinBottom), RoundEven(colCos[tx1 - 1] - sinBottom)};
       const double v[4] = {RoundEven(colSin[tx] + cosTop), RoundEven(colSin[tx1 - 1] + cosTop),
@@ -484,11 +500,26 @@ void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int3
       const auto [uMin, uMax] = std::minmax({u[0], u[1], u[2], u[3]});
       const auto [vMin, vMax] = std::minmax({v[0], v[1], v[2], v[3]});
       if (uMax < t.loU || uMin >= t.hiU || vMax < t.loV || vMin >= t.hiV) {
-        for (int32_t r = ty; r < ty1; ++r) t.CopyOld(r, tx, tx1);
-        continue;
+        tiles[i] = Tile::kOutside;
+      } else {
+        tiles[i] = uMin >= t.loU && uMax < t.hiU && vMin >= t.loV && vMax < t.hiV ? Tile::kInside : Tile::kAcross;
       }
-      const bool allInside = uMin >= t.loU && uMax < t.hiU && vMin >= t.loV && vMax < t.hiV;
-      for (int32_t r = ty; r < ty1; ++r) row(t, r, tx, tx1 - tx, allInside);
+    }
+    // The old picture fills the tiles outside, one copy per row and run of them.
+    for (size_t i = 0; i < tiles.size() && t.old != nullptr;) {
+      size_t j = i;
+      while (j < tiles.size() && tiles[j] == Tile::kOutside) ++j;
+      if (j > i) {
+        const int32_t m0 = static_cast<int32_t>(i) * kTurnTileW;
+        const int32_t m1 = std::min(static_cast<int32_t>(j) * kTurnTileW, t.w);
+        for (int32_t r = ty; r < ty1; ++r) t.CopyOld(r, m0, m1);
+      }
+      i = j + 1;
+    }
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      if (tiles[i] == Tile::kOutside) continue;
+      const int32_t tx = static_cast<int32_t>(i) * kTurnTileW, tx1 = std::min(tx + kTurnTileW, t.w);
+      for (int32_t r = ty; r < ty1; ++r) row(t, r, tx, tx1 - tx, tiles[i] == Tile::kInside);
     }
   }
 }
