@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/Draw.h"
 #include "platform/sys/Random.h"
 
 namespace morvel {
