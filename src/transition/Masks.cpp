@@ -3,7 +3,10 @@
 // pass over all of them is far cheaper than combining them one at a time.
 #include "transition/Masks.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -191,26 +194,84 @@ Region RandomBlockMask(int32_t w, int32_t h, uint8_t p) {
   return acc.Build();
 }
 
-void PercentBlend(Bitmap& display, const Bitmap& newBitmap, uint8_t p) {
-  const auto keep = static_cast<uint16_t>(100u - std::min<uint32_t>(p, 100u));
-  const auto take = static_cast<uint16_t>(100u - keep);
-  const int32_t w = std::min(display.Width(), newBitmap.Width());
-  const int32_t h = std::min(display.Height(), newBitmap.Height());
-  const size_t bytes = static_cast<size_t>(w) * 3;
-  for (int32_t r = 0; r < h; ++r) {
-    uint8_t* __restrict d = display.ScanLine(r);
-    const uint8_t* __restrict n = newBitmap.ScanLine(r);
-    for (size_t i = 0; i < bytes; ++i) {
-      // Each product is at most 255 * 100 and fits 16 bits; the high half of
-      // v * 41944, shifted by 6 more, is v div 100 for every such v. The
-      // compiler turns this into 16-bit vector multiplies.
-      const auto a = static_cast<uint16_t>(d[i] * keep);
-      const auto b = static_cast<uint16_t>(n[i] * take);
-      const auto qa = static_cast<uint16_t>(static_cast<uint16_t>((static_cast<uint32_t>(a) * 41944u) >> 16) >> 6);
-      const auto qb = static_cast<uint16_t>(static_cast<uint16_t>((static_cast<uint32_t>(b) * 41944u) >> 16) >> 6);
-      d[i] = static_cast<uint8_t>(qa + qb);
-    }
+namespace {
+
+// The pixel effects run their inner loops with AVX2 where the processor has it,
+// chosen once at run time; the portable loops give the same bytes and serve
+// other processors and the ends of rows.
+bool HasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+// v div 100 for 0 <= v <= 255 * 100: the high half of v * 41944, shifted by 6
+// more, is exact over that whole range.
+inline uint32_t Div100(uint32_t v) { return ((v * 41944u) >> 16) >> 6; }
+
+// d[i] := a[i] * keep div 100 + n[i] * take div 100 for i < bytes. The two
+// products are divided separately, so the sum never exceeds 255. a may be d
+// itself (a blend in place); n never overlaps d.
+void BlendBytes(uint8_t* d, const uint8_t* a, const uint8_t* n, size_t bytes, uint32_t keep, uint32_t take) {
+  for (size_t i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(Div100(a[i] * keep) + Div100(n[i] * take));
+}
+
+// x * factor div 100 on sixteen 16-bit lanes; the product fits 16 bits.
+__attribute__((target("avx2"))) inline __m256i ScaledDiv100(__m256i x, __m256i factor) {
+  const __m256i magic = _mm256_set1_epi16(static_cast<short>(41944));
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(x, factor), magic), 6);
+}
+
+__attribute__((target("avx2"))) void BlendBytesAvx2(uint8_t* d, const uint8_t* a, const uint8_t* n, size_t bytes,
+                                                    uint32_t keep, uint32_t take) {
+  const __m256i vk = _mm256_set1_epi16(static_cast<short>(keep));
+  const __m256i vt = _mm256_set1_epi16(static_cast<short>(take));
+  const __m256i zero = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i vn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + i));
+    // Widening the low and the high eight bytes of each 128-bit lane and packing
+    // them back afterwards keeps the bytes in their order.
+    const __m256i lo = _mm256_add_epi16(ScaledDiv100(_mm256_unpacklo_epi8(va, zero), vk),
+                                        ScaledDiv100(_mm256_unpacklo_epi8(vn, zero), vt));
+    const __m256i hi = _mm256_add_epi16(ScaledDiv100(_mm256_unpackhi_epi8(va, zero), vk),
+                                        ScaledDiv100(_mm256_unpackhi_epi8(vn, zero), vt));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
   }
+  BlendBytes(d + i, a + i, n + i, bytes - i, keep, take);
+}
+
+// The fade of both forms. oldBitmap, when given, is first under every pixel of
+// display it covers; the blend then reads it in place of display, so each row
+// is read and written once.
+void Fade(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& newBitmap, uint8_t p) {
+  if (display.Empty()) return;
+  const uint32_t keep = 100u - std::min<uint32_t>(p, 100u), take = 100u - keep;
+  const auto blend = HasAvx2() ? BlendBytesAvx2 : BlendBytes;
+  const bool hasNew = !newBitmap.Empty();
+  const int32_t blendRows = hasNew ? std::min(display.Height(), newBitmap.Height()) : 0;
+  const size_t blendBytes = hasNew ? 3 * static_cast<size_t>(std::min(display.Width(), newBitmap.Width())) : 0;
+  const bool hasOld = oldBitmap != nullptr && !oldBitmap->Empty();
+  const int32_t oldRows = hasOld ? std::min(display.Height(), oldBitmap->Height()) : 0;
+  const size_t oldBytes = hasOld ? 3 * static_cast<size_t>(std::min(display.Width(), oldBitmap->Width())) : 0;
+  const int32_t rows = std::max(blendRows, oldRows);
+  for (int32_t r = 0; r < rows; ++r) {
+    uint8_t* d = display.ScanLine(r);
+    const size_t under = r < oldRows ? oldBytes : 0;
+    const size_t blended = r < blendRows ? blendBytes : 0;
+    const size_t both = std::min(under, blended);
+    if (both > 0) blend(d, oldBitmap->ScanLine(r), newBitmap.ScanLine(r), both, keep, take);
+    if (blended > both) blend(d + both, d + both, newBitmap.ScanLine(r) + both, blended - both, keep, take);
+    if (under > both) std::memcpy(d + both, oldBitmap->ScanLine(r) + both, under - both);
+  }
+}
+
+}  // namespace
+
+void PercentBlend(Bitmap& display, const Bitmap& newBitmap, uint8_t p) { Fade(display, nullptr, newBitmap, p); }
+
+void PercentBlend(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBitmap, uint8_t p) {
+  Fade(display, &oldBitmap, newBitmap, p);
 }
 
 namespace {
@@ -218,82 +279,261 @@ namespace {
 // Nearest integer, ties to even, for |v| < 2^51, under the default rounding
 // mode: adding and removing 1.5 * 2^52 leaves the rounded value. Plain
 // arithmetic, so a loop of it vectorises, unlike a library call.
-inline double RoundEven(double v) {
-  constexpr double kShift = 6755399441055744.0;
-  return (v + kShift) - kShift;
+constexpr double kRoundShift = 6755399441055744.0;
+inline double RoundEven(double v) { return (v + kRoundShift) - kRoundShift; }
+
+// One turn of the picture about the pivot. The source of frame pixel (m, r) is
+// (pivotX + RoundEven(colCos[m] - (r - pivotY) * sin),
+//  pivotY + RoundEven(colSin[m] + (r - pivotY) * cos)),
+// with colCos[m] = (m - pivotX) * cos and colSin[m] = (m - pivotX) * sin. Every
+// step of it is monotonic in m and in r, so the sources of a rectangle of the
+// frame reach their extremes at its corners. The rounded offsets are compared
+// with the picture's bounds as doubles, where no far pivot can overflow.
+struct Turn {
+  Bitmap& display;
+  const Bitmap& picture;
+  const Bitmap* old;   // the fused form: frame pixels not turned in show it where it lies
+  int32_t oldW, oldH;  // the part of display the old picture covers
+  int32_t w, h;        // the turned part of the frame, inside display and picture
+  int32_t pivotX, pivotY;
+  double cosine, sine;
+  double loU, hiU, loV, hiV;  // a pixel lands inside when loU <= offset u < hiU, and so for v
+  const double* colCos;
+  const double* colSin;
+
+  double RowSin(int32_t r) const { return (static_cast<double>(r) - pivotY) * sine; }
+  double RowCos(int32_t r) const { return (static_cast<double>(r) - pivotY) * cosine; }
+  bool Inside(double ru, double rv) const { return ru >= loU && ru < hiU && rv >= loV && rv < hiV; }
+  // The offsets are added to the pivot as doubles, exactly, before they are
+  // made integers: the sum is inside the picture where the offset alone may not
+  // fit 32 bits.
+  const uint8_t* Source(double ru, double rv) const {
+    return picture.ScanLine(static_cast<int32_t>(rv + pivotY)) + 3 * static_cast<size_t>(static_cast<int32_t>(ru + pivotX));
+  }
+  // Columns [m0, m1) of row r show the old picture, as far as it reaches.
+  void CopyOld(int32_t r, int32_t m0, int32_t m1) const {
+    if (old == nullptr || r >= oldH) return;
+    m1 = std::min(m1, oldW);
+    if (m1 > m0) {
+      std::memcpy(display.ScanLine(r) + 3 * static_cast<size_t>(m0), old->ScanLine(r) + 3 * static_cast<size_t>(m0),
+                  3 * static_cast<size_t>(m1 - m0));
+    }
+  }
+};
+
+// The source pixels of columns [m0, m1) of row r, all of which land inside the
+// picture. Four-byte moves, each one's extra byte overwritten by the next pixel,
+// and three bytes for the last; the reads may pass the end of a row, which the
+// row padding or the bitmap's slack after its last row covers.
+void TurnRunPortable(const Turn& t, int32_t r, int32_t m0, int32_t m1, double rowSin, double rowCos) {
+  uint8_t* out = t.display.ScanLine(r);
+  for (int32_t m = m0; m < m1; ++m) {
+    const uint8_t* src = t.Source(RoundEven(t.colCos[m] - rowSin), RoundEven(t.colSin[m] + rowCos));
+    std::memcpy(out + 3 * static_cast<size_t>(m), src, m + 1 < m1 ? 4 : 3);
+  }
 }
 
-}  // namespace
-
-void PivotRotate(Bitmap& display, const Bitmap& newBitmap, int32_t pivotX, int32_t pivotY,
-                 double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  const int32_t w = std::min(display.Width(), newBitmap.Width());
-  const int32_t h = std::min(display.Height(), newBitmap.Height());
-  if (w <= 0 || h <= 0) return;
-  // dx * cos and dx * sin of every column, computed once: the per-pixel sums
-  // below are then the same floating-point operations as the plain formula.
-  std::vector<double> colCos(static_cast<size_t>(w)), colSin(static_cast<size_t>(w));
-  for (int32_t m = 0; m < w; ++m) {
-    const double dx = static_cast<double>(m) - pivotX;
-    colCos[m] = dx * c;
-    colSin[m] = dx * s;
+// Columns [tx, tx + n) of row r. Unless all of them land inside, the ones that
+// do form one run (u and v are monotonic along the row), and the rest keep or
+// take the old picture.
+void TurnRowPortable(const Turn& t, int32_t r, int32_t tx, int32_t n, bool allInside) {
+  const double rowSin = t.RowSin(r), rowCos = t.RowCos(r);
+  int32_t m0 = tx, m1 = tx + n;
+  if (!allInside) {
+    auto inside = [&](int32_t m) {
+      return t.Inside(RoundEven(t.colCos[m] - rowSin), RoundEven(t.colSin[m] + rowCos));
+    };
+    while (m0 < tx + n && !inside(m0)) ++m0;
+    m1 = m0;
+    while (m1 < tx + n && inside(m1)) ++m1;
+    t.CopyOld(r, tx, m0);
+    t.CopyOld(r, m1, tx + n);
   }
-  // The source of one row of the frame runs across many rows of the picture, so
-  // the frame is walked in small tiles whose sources stay within the cache. Per
-  // tile row, a first loop (vector code) finds the source pixel of every
-  // column and a second one copies the pixels that land inside the picture.
-  constexpr int32_t kTile = 32;
-  int32_t us[kTile], vs[kTile];
-  for (int32_t ty = 0; ty < h; ty += kTile) {
-    const int32_t ty1 = std::min(ty + kTile, h);
-    for (int32_t tx = 0; tx < w; tx += kTile) {
-      const int32_t n = std::min(kTile, w - tx);
-      const double* __restrict cc = colCos.data() + tx;
-      const double* __restrict cs = colSin.data() + tx;
-      for (int32_t r = ty; r < ty1; ++r) {
-        const double dy = static_cast<double>(r) - pivotY;
-        const double dys = dy * s, dyc = dy * c;
-        for (int32_t k = 0; k < n; ++k) {
-          us[k] = pivotX + static_cast<int32_t>(RoundEven(cc[k] - dys));
-          vs[k] = pivotY + static_cast<int32_t>(RoundEven(cs[k] + dyc));
-        }
-        // u and v are both monotonic along the row, so the pixels that land
-        // inside the picture form one run.
-        auto inside = [&](int32_t k) {
-          return static_cast<uint32_t>(us[k]) < static_cast<uint32_t>(w) &&
-                 static_cast<uint32_t>(vs[k]) < static_cast<uint32_t>(h);
-        };
-        int32_t k0 = 0;
-        while (k0 < n && !inside(k0)) ++k0;
-        int32_t k1 = k0;
-        while (k1 < n && inside(k1)) ++k1;
-        uint8_t* out = display.ScanLine(r) + 3 * static_cast<size_t>(tx);
-        // Four-byte moves: each one's extra byte is overwritten by the next
-        // pixel of the run, and the run's last pixel moves three bytes. The
-        // picture's very last pixel has no byte after it to read.
-        for (int32_t k = k0; k + 1 < k1; ++k) {
-          const uint8_t* src = newBitmap.ScanLine(vs[k]) + 3 * static_cast<size_t>(us[k]);
-          std::memcpy(out + 3 * static_cast<size_t>(k), src, us[k] == w - 1 && vs[k] == h - 1 ? 3 : 4);
-        }
-        if (k1 > k0) {
-          std::memcpy(out + 3 * static_cast<size_t>(k1 - 1),
-                      newBitmap.ScanLine(vs[k1 - 1]) + 3 * static_cast<size_t>(us[k1 - 1]), 3);
-        }
+  TurnRunPortable(t, r, m0, m1, rowSin, rowCos);
+}
+
+// Four rounded offsets, the same operations as RoundEven. Built without fused
+// multiply-add: a contraction would change the rounding and so the frames.
+__attribute__((target("avx2"))) inline __m256d RoundEven4(__m256d v) {
+  const __m256d shift = _mm256_set1_pd(kRoundShift);
+  return _mm256_sub_pd(_mm256_add_pd(v, shift), shift);
+}
+
+// The low 32 bits of eight doubles' mantissas, in the order 0, 1, 4, 5, 2, 3, 6, 7.
+__attribute__((target("avx2"))) inline __m256i LowWords(__m256d first, __m256d second) {
+  return _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castpd_ps(first), _mm256_castpd_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+__attribute__((target("avx2"))) void TurnRunAvx2(const Turn& t, int32_t r, int32_t m0, int32_t m1, double rowSin,
+                                                 double rowCos) {
+  const __m256d vSin = _mm256_set1_pd(rowSin), vCos = _mm256_set1_pd(rowCos);
+  const __m256d shift = _mm256_set1_pd(kRoundShift);
+  const __m256i px = _mm256_set1_epi32(t.pivotX), py = _mm256_set1_epi32(t.pivotY);
+  const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(t.picture.Stride()));
+  // Locals, which the byte stores below cannot be taken to change.
+  const double* colCos = t.colCos;
+  const double* colSin = t.colSin;
+  const uint8_t* source = t.picture.ScanLine(0);
+  uint8_t* out = t.display.ScanLine(r);
+  int32_t m = m0;
+  for (; m + 8 <= m1; m += 8) {
+    // x + 1.5 * 2^52 is the first half of RoundEven(x), and its low 32 bits hold
+    // the rounded x modulo 2^32. Adding the pivot modulo 2^32 then gives the
+    // source position exactly, since it lies inside the picture.
+    const __m256d u0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(colCos + m), vSin), shift);
+    const __m256d u1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(colCos + m + 4), vSin), shift);
+    const __m256d v0 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(colSin + m), vCos), shift);
+    const __m256d v1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(colSin + m + 4), vCos), shift);
+    const __m256i u = _mm256_add_epi32(LowWords(u0, u1), px);
+    const __m256i v = _mm256_add_epi32(LowWords(v0, v1), py);
+    // Byte offsets fit 32 bits: the caller checks the picture's size.
+    const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(v, stride), _mm256_add_epi32(u, _mm256_add_epi32(u, u)));
+    alignas(32) int32_t offsets[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), offset);
+    // All eight pixels are read before any is written, so that no read waits
+    // for a store.
+    constexpr int kSlot[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    uint32_t pixels[8];
+    for (int j = 0; j < 8; ++j) std::memcpy(&pixels[j], source + offsets[kSlot[j]], 4);
+    uint8_t* o = out + 3 * static_cast<size_t>(m);
+    for (int j = 0; j < 7; ++j) std::memcpy(o + 3 * j, &pixels[j], 4);
+    std::memcpy(o + 21, &pixels[7], m + 8 < m1 ? 4 : 3);
+  }
+  TurnRunPortable(t, r, m, m1, rowSin, rowCos);
+}
+
+__attribute__((target("avx2"))) void TurnRowAvx2(const Turn& t, int32_t r, int32_t tx, int32_t n, bool allInside) {
+  const double rowSin = t.RowSin(r), rowCos = t.RowCos(r);
+  int32_t m0 = tx, m1 = tx + n;
+  if (!allInside) {
+    // One bit per column (n <= 64) tells which columns land inside; the column
+    // products are padded, so the last group of four may pass the tile.
+    const __m256d vSin = _mm256_set1_pd(rowSin), vCos = _mm256_set1_pd(rowCos);
+    const __m256d loU = _mm256_set1_pd(t.loU), hiU = _mm256_set1_pd(t.hiU);
+    const __m256d loV = _mm256_set1_pd(t.loV), hiV = _mm256_set1_pd(t.hiV);
+    uint64_t bits = 0;
+    for (int32_t k = 0; k < n; k += 4) {
+      const __m256d ru = RoundEven4(_mm256_sub_pd(_mm256_loadu_pd(t.colCos + tx + k), vSin));
+      const __m256d rv = RoundEven4(_mm256_add_pd(_mm256_loadu_pd(t.colSin + tx + k), vCos));
+      const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ru, loU, _CMP_GE_OQ), _mm256_cmp_pd(ru, hiU, _CMP_LT_OQ)),
+                                       _mm256_and_pd(_mm256_cmp_pd(rv, loV, _CMP_GE_OQ), _mm256_cmp_pd(rv, hiV, _CMP_LT_OQ)));
+      bits |= static_cast<uint64_t>(_mm256_movemask_pd(in)) << k;
+    }
+    if (n < 64) bits &= (uint64_t{1} << n) - 1;
+    if (bits == 0) {
+      m0 = m1 = tx;
+    } else {
+      const int first = std::countr_zero(bits);
+      m0 = tx + first;
+      m1 = m0 + std::countr_one(bits >> first);
+    }
+    t.CopyOld(r, tx, m0);
+    t.CopyOld(r, m1, tx + n);
+  }
+  TurnRunAvx2(t, r, m0, m1, rowSin, rowCos);
+}
+
+// The frame is walked in tiles, so that the sources of a tile stay within the
+// cache. A tile whose corners all land beyond one edge of the picture lies
+// wholly outside it; one whose corners all land inside needs no test per pixel.
+constexpr int32_t kTurnTileW = 64;  // at most 64: one bit per column
+constexpr int32_t kTurnTileH = 32;
+
+void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int32_t pivotX, int32_t pivotY,
+           double angle) {
+  if (display.Empty()) return;
+  const bool hasOld = oldBitmap != nullptr && !oldBitmap->Empty();
+  const bool hasPicture = !picture.Empty();
+  Turn t{display,
+         picture,
+         hasOld ? oldBitmap : nullptr,
+         hasOld ? std::min(display.Width(), oldBitmap->Width()) : 0,
+         hasOld ? std::min(display.Height(), oldBitmap->Height()) : 0,
+         hasPicture ? std::min(display.Width(), picture.Width()) : 0,
+         hasPicture ? std::min(display.Height(), picture.Height()) : 0,
+         pivotX,
+         pivotY,
+         std::cos(angle),
+         std::sin(angle),
+         0, 0, 0, 0,
+         nullptr,
+         nullptr};
+  // Beyond the turned part the frame shows the old picture.
+  for (int32_t r = 0; r < t.oldH; ++r) t.CopyOld(r, r < t.h ? t.w : 0, t.oldW);
+  if (t.w == 0 || t.h == 0) return;
+  if (!std::isfinite(t.cosine) || !std::isfinite(t.sine)) {
+    // No source lands anywhere.
+    for (int32_t r = 0; r < t.h; ++r) t.CopyOld(r, 0, t.w);
+    return;
+  }
+  t.loU = -static_cast<double>(pivotX);
+  t.hiU = static_cast<double>(t.w) - pivotX;
+  t.loV = -static_cast<double>(pivotY);
+  t.hiV = static_cast<double>(t.h) - pivotY;
+  // dx * cos and dx * sin of every column, computed once; padded for the groups
+  // of four that pass the last column.
+  std::vector<double> colCos(static_cast<size_t>(t.w) + 4, 0.0), colSin(static_cast<size_t>(t.w) + 4, 0.0);
+  for (int32_t m = 0; m < t.w; ++m) {
+    const double dx = static_cast<double>(m) - pivotX;
+    colCos[m] = dx * t.cosine;
+    colSin[m] = dx * t.sine;
+  }
+  t.colCos = colCos.data();
+  t.colSin = colSin.data();
+
+  // The vector loop addresses the picture with 32-bit byte offsets.
+  const bool offsetsFit =
+      picture.Stride() * static_cast<size_t>(picture.Height()) <= static_cast<size_t>(INT32_MAX) - 4;
+  const auto row = HasAvx2() && offsetsFit ? TurnRowAvx2 : TurnRowPortable;
+  enum class Tile : uint8_t { kOutside, kAcross, kInside };
+  std::vector<Tile> tiles(static_cast<size_t>((t.w + kTurnTileW - 1) / kTurnTileW));
+  for (int32_t ty = 0; ty < t.h; ty += kTurnTileH) {
+    const int32_t ty1 = std::min(ty + kTurnTileH, t.h);
+    const double sinTop = t.RowSin(ty), sinBottom = t.RowSin(ty1 - 1);
+    const double cosTop = t.RowCos(ty), cosBottom = t.RowCos(ty1 - 1);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      const int32_t tx = static_cast<int32_t>(i) * kTurnTileW, tx1 = std::min(tx + kTurnTileW, t.w);
+      const double u[4] = {RoundEven(colCos[tx] - sinTop), RoundEven(colCos[tx1 - 1] - sinTop),
+                           RoundEven(colCos[tx] - sinBottom), RoundEven(colCos[tx1 - 1] - sinBottom)};
+      const double v[4] = {RoundEven(colSin[tx] + cosTop), RoundEven(colSin[tx1 - 1] + cosTop),
+                           RoundEven(colSin[tx] + cosBottom), RoundEven(colSin[tx1 - 1] + cosBottom)};
+      const auto [uMin, uMax] = std::minmax({u[0], u[1], u[2], u[3]});
+      const auto [vMin, vMax] = std::minmax({v[0], v[1], v[2], v[3]});
+      if (uMax < t.loU || uMin >= t.hiU || vMax < t.loV || vMin >= t.hiV) {
+        tiles[i] = Tile::kOutside;
+      } else {
+        tiles[i] = uMin >= t.loU && uMax < t.hiU && vMin >= t.loV && vMax < t.hiV ? Tile::kInside : Tile::kAcross;
       }
+    }
+    // The old picture fills the tiles outside, one copy per row and run of them.
+    for (size_t i = 0; i < tiles.size() && t.old != nullptr;) {
+      size_t j = i;
+      while (j < tiles.size() && tiles[j] == Tile::kOutside) ++j;
+      if (j > i) {
+        const int32_t m0 = static_cast<int32_t>(i) * kTurnTileW;
+        const int32_t m1 = std::min(static_cast<int32_t>(j) * kTurnTileW, t.w);
+        for (int32_t r = ty; r < ty1; ++r) t.CopyOld(r, m0, m1);
+      }
+      i = j + 1;
+    }
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      if (tiles[i] == Tile::kOutside) continue;
+      const int32_t tx = static_cast<int32_t>(i) * kTurnTileW, tx1 = std::min(tx + kTurnTileW, t.w);
+      for (int32_t r = ty; r < ty1; ++r) row(t, r, tx, tx1 - tx, tiles[i] == Tile::kInside);
     }
   }
 }
 
-void PercentBlend(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBitmap, uint8_t p) {
-  DrawBitmap(display, 0, 0, oldBitmap);
-  PercentBlend(display, newBitmap, p);
+}  // namespace
+
+void PivotRotate(Bitmap& display, const Bitmap& newBitmap, int32_t pivotX, int32_t pivotY, double angle) {
+  Pivot(display, nullptr, newBitmap, pivotX, pivotY, angle);
 }
 
 void PivotRotate(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBitmap, int32_t pivotX,
                  int32_t pivotY, double angle) {
-  DrawBitmap(display, 0, 0, oldBitmap);
-  PivotRotate(display, newBitmap, pivotX, pivotY, angle);
+  Pivot(display, &oldBitmap, newBitmap, pivotX, pivotY, angle);
 }
 
 }  // namespace morvel

@@ -46,8 +46,11 @@ Region RandomBlockMask(int32_t w, int32_t h, uint8_t p);
 
 // Cross-fade: every byte of display becomes d * (100 - p) div 100 + n * p div 100.
 void PercentBlend(Bitmap& display, const Bitmap& newBitmap, uint8_t p);
-// The same over the old picture in one pass: display becomes what
-// DrawBitmap(display, 0, 0, oldBitmap) and then the call above make it.
+
+// The same fade over oldBitmap drawn at (0, 0) of display first, done in one
+// pass: each pixel is read from both pictures and written once. Pixels of
+// display that oldBitmap does not cover keep what display had. oldBitmap may be
+// newBitmap; display is neither.
 void PercentBlend(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBitmap, uint8_t p);
 
 // Every pixel of display whose position, turned about the pivot by angle, lands
@@ -55,8 +58,11 @@ void PercentBlend(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBit
 // picture. Positions are rounded to the nearest integer, ties to even.
 void PivotRotate(Bitmap& display, const Bitmap& newBitmap, int32_t pivotX, int32_t pivotY,
                  double angle);
-// The same over the old picture in one pass: display becomes what
-// DrawBitmap(display, 0, 0, oldBitmap) and then the call above make it.
+
+// The same turn over oldBitmap drawn at (0, 0) of display first, done in one
+// pass: the pixels not turned in are copied from oldBitmap where it covers them
+// and keep what display had elsewhere. oldBitmap may be newBitmap; display is
+// neither.
 void PivotRotate(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBitmap, int32_t pivotX,
                  int32_t pivotY, double angle);
 
