@@ -37,6 +37,8 @@ std::optional<Region> GridUnion::Take() {
 }
 
 Region GridUnion::Build() {
+  // Rows alone (the masks without columns) come band by band already.
+  if (events_.empty()) return Region::FromRects(rows_);
   SortEvents();
   std::stable_sort(rows_.begin(), rows_.end(), [](const Rect& a, const Rect& b) { return a.top < b.top; });
   std::vector<int32_t> count(static_cast<size_t>(columns_), 0);
