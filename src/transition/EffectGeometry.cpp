@@ -12,18 +12,28 @@
 
 namespace morvel {
 
-void MirroredStretchCopy(Bitmap& canvas, const Rect& destRect, const Bitmap& source,
-                         const Rect& sourceRect, Mirror mirror) {
+namespace {
+
+// The scaled copy a mirrored copy makes, or none when its source is empty.
+std::optional<StretchPiece> MirroredPiece(const Rect& destRect, const Bitmap& source, const Rect& sourceRect,
+                                          Mirror mirror) {
   const Rect s{std::max(sourceRect.left, 0), std::max(sourceRect.top, 0),
                std::min(sourceRect.right, source.Width()), std::min(sourceRect.bottom, source.Height())};
-  if (s.IsEmpty()) return;
+  if (s.IsEmpty()) return std::nullopt;
   Rect d = destRect;
   // A mirrored destination runs from one past its far edge back to one before
   // its near edge; the negative extent makes the copy mirror the picture.
   if (mirror == Mirror::LeftRight) d = {destRect.right + 1, d.top, destRect.left - 1, d.bottom};
   if (mirror == Mirror::TopBottom) d = {d.left, destRect.bottom + 1, d.right, destRect.top - 1};
-  StretchCopy(canvas, d.left, d.top, d.right - d.left, d.bottom - d.top, source, s.left, s.top,
-              s.Width(), s.Height());
+  return StretchPiece{d, s};
+}
+
+}  // namespace
+
+void MirroredStretchCopy(Bitmap& canvas, const Rect& destRect, const Bitmap& source,
+                         const Rect& sourceRect, Mirror mirror) {
+  if (const auto piece = MirroredPiece(destRect, source, sourceRect, mirror))
+    StretchCopy(canvas, piece->d, source, piece->s);
 }
 
 namespace {
@@ -41,7 +51,7 @@ int32_t RollWidth(int32_t e, int32_t size) {
 // copies; the split styles copy their earlier pairs here, in order.
 void RectangleStep(TShowStyle style, const FrameQuantities& q, Bitmap& display,
                    const Bitmap& picture, const std::function<void(const Rect&)>& invalidate,
-                   EffectStepResult& out) {
+                   bool draw, EffectStepResult& out) {
   const int32_t W = q.W, H = q.H, X = q.X, Y = q.Y;
   const Rect whole{0, 0, W, H};
   auto last = [&](const Rect& d, const Rect& s) {
@@ -49,12 +59,18 @@ void RectangleStep(TShowStyle style, const FrameQuantities& q, Bitmap& display,
     out.S = s;
   };
   auto same = [&](const Rect& d) { last(d, d); };
+  auto copy = [&](const StretchPiece& p) {
+    if (draw)
+      StretchCopy(display, p.d, picture, p.s);
+    else
+      out.pieces.push_back(p);
+  };
   auto piece = [&](const Rect& d, const Rect& s) {
-    StretchCopy(display, d, picture, s);
+    copy({d, s});
     invalidate(d);
   };
   auto roll = [&](const Rect& d, const Rect& s, Mirror mirror) {
-    MirroredStretchCopy(display, d, picture, s, mirror);
+    if (const auto p = MirroredPiece(d, picture, s, mirror)) copy(*p);
     invalidate(d);
   };
   const Rect centreCols{(W - X) / 2, 0, (W + X) / 2, H};
@@ -252,7 +268,7 @@ Region TriangularShred(const FrameQuantities& q) {
 
 // The mask styles 58..117 and 123..127 and the pixel styles 118..122.
 void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitmap& display,
-              const Bitmap& picture, EffectStepResult& out) {
+              const Bitmap& picture, const Bitmap* under, EffectStepResult& out) {
   const int32_t W = q.W, H = q.H, X = q.X, Y = q.Y, M = q.M;
   auto stripe = [&](int32_t hx, int32_t vy, int32_t m, uint8_t rows, uint8_t columns) {
     out.clip = StripeMask(hx, vy, W, H, m, rows, columns);
@@ -266,6 +282,19 @@ void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitm
   // The pixel styles turn the new picture about a pivot one pixel outside a corner,
   // from a quarter turn at progress 0 to none at 100.
   const double pivotAngle = (100 - progress) * std::numbers::pi / 200;
+  // Without `under`, display already holds the old picture.
+  auto pivot = [&](int32_t px, int32_t py) {
+    if (under != nullptr)
+      PivotRotate(display, *under, picture, px, py, pivotAngle);
+    else
+      PivotRotate(display, picture, px, py, pivotAngle);
+  };
+  auto fade = [&] {
+    if (under != nullptr)
+      PercentBlend(display, *under, picture, static_cast<uint8_t>(progress));
+    else
+      PercentBlend(display, picture, static_cast<uint8_t>(progress));
+  };
 
   switch (style) {
     case 58: round(-2 * W, -5, 2 * X, H + 5, 2 * W, 2 * W); break;
@@ -357,11 +386,11 @@ void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitm
       break;
     }
     case 117: out.clip = TriangularShred(q); break;
-    case 118: PercentBlend(display, picture, static_cast<uint8_t>(progress)); break;
-    case 119: PivotRotate(display, picture, -1, -1, pivotAngle); break;
-    case 120: PivotRotate(display, picture, -1, H, pivotAngle); break;
-    case 121: PivotRotate(display, picture, W, -1, pivotAngle); break;
-    case 122: PivotRotate(display, picture, W, H, pivotAngle); break;
+    case 118: fade(); break;
+    case 119: pivot(-1, -1); break;
+    case 120: pivot(-1, H); break;
+    case 121: pivot(W, -1); break;
+    case 122: pivot(W, H); break;
     case 123: speckle(1, 0); break;
     case 124: speckle(2, 0); break;
     case 125: speckle(0, 1); break;
@@ -373,18 +402,34 @@ void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitm
 
 }  // namespace
 
+namespace {
+
+// `under` set: display does not hold the old picture yet (see PlanEffectStep).
+EffectStepResult EffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap, const Bitmap* under,
+                            int32_t step, int32_t progress, const std::function<void(const Rect&)>& invalidate) {
+  const Rect whole = newBitmap.Bounds();
+  const FrameQuantities q = FrameMetrics(whole, step, progress);
+  EffectStepResult out{whole, whole, std::nullopt, {}};
+  if (style >= 1 && style <= 57) {
+    RectangleStep(style, q, display, newBitmap, invalidate, under == nullptr, out);
+  } else if (style >= 58 && style <= 127) {
+    MaskStep(style, q, progress, display, newBitmap, under, out);
+  }
+  return out;
+}
+
+}  // namespace
+
 EffectStepResult RendererEffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap,
                                     int32_t step, int32_t progress,
                                     const std::function<void(const Rect&)>& invalidate) {
-  const Rect whole = newBitmap.Bounds();
-  const FrameQuantities q = FrameMetrics(whole, step, progress);
-  EffectStepResult out{whole, whole, std::nullopt};
-  if (style >= 1 && style <= 57) {
-    RectangleStep(style, q, display, newBitmap, invalidate, out);
-  } else if (style >= 58 && style <= 127) {
-    MaskStep(style, q, progress, display, newBitmap, out);
-  }
-  return out;
+  return EffectStep(style, display, newBitmap, nullptr, step, progress, invalidate);
+}
+
+EffectStepResult PlanEffectStep(TShowStyle style, Bitmap& display, const Bitmap& oldBitmap,
+                                const Bitmap& newBitmap, int32_t step, int32_t progress,
+                                const std::function<void(const Rect&)>& invalidate) {
+  return EffectStep(style, display, newBitmap, &oldBitmap, step, progress, invalidate);
 }
 
 }  // namespace morvel

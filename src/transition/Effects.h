@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <span>
 
 #include "platform/gfx/Bitmap.h"
@@ -43,11 +44,21 @@ struct TEffect {
 // Entry n - 1 is style n.
 extern const std::array<TEffect, 150> EffectTable;
 
+// One scaled copy of the new picture, with the rectangles as StretchCopy takes
+// them (a negative extent mirrors).
+struct StretchPiece {
+  Rect d;
+  Rect s;
+};
+
 // The outcome of the effect step of styles 1..127 for one frame.
 struct EffectStepResult {
   Rect D;                     // destination in the display (rectangle styles)
   Rect S;                     // source in the new picture (rectangle styles)
   std::optional<Region> clip; // mask styles: the clip region, when one was made
+  // PlanEffectStep only: the earlier pieces of the split and unroll styles, in
+  // the order they are copied.
+  std::vector<StretchPiece> pieces;
 };
 
 // The effect step of styles 1..127, as the frame renderer runs it after the old
@@ -58,6 +69,15 @@ struct EffectStepResult {
 EffectStepResult RendererEffectStep(TShowStyle style, Bitmap& display, const Bitmap& newBitmap,
                                     int32_t step, int32_t progress,
                                     const std::function<void(const Rect&)>& invalidate);
+
+// The same step for a renderer that composes the frame itself from the old
+// picture, which display does not hold yet: the rectangle styles do not write
+// display and return their earlier pieces in order in `pieces` instead (each
+// still reported through invalidate); the pixel styles 118..122 make the whole
+// frame from oldBitmap and newBitmap.
+EffectStepResult PlanEffectStep(TShowStyle style, Bitmap& display, const Bitmap& oldBitmap,
+                                const Bitmap& newBitmap, int32_t step, int32_t progress,
+                                const std::function<void(const Rect&)>& invalidate);
 
 // Copies sourceRect of source into destRect of canvas, scaled, mirrored left to
 // right and/or top to bottom as asked (the fold of the unroll styles). The

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/gfx/Draw.h"
 #include "platform/sys/Random.h"
 #include "transition/GridUnion.h"
 
@@ -361,6 +362,17 @@ void PivotRotate(Bitmap& display, const Bitmap& newBitmap, int32_t pivotX, int32
       }
     }
   }
+}
+
+void PercentBlend(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBitmap, uint8_t p) {
+  DrawBitmap(display, 0, 0, oldBitmap);
+  PercentBlend(display, newBitmap, p);
+}
+
+void PivotRotate(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBitmap, int32_t pivotX,
+                 int32_t pivotY, double angle) {
+  DrawBitmap(display, 0, 0, oldBitmap);
+  PivotRotate(display, newBitmap, pivotX, pivotY, angle);
 }
 
 }  // namespace morvel

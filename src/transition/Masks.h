@@ -46,11 +46,18 @@ Region RandomBlockMask(int32_t w, int32_t h, uint8_t p);
 
 // Cross-fade: every byte of display becomes d * (100 - p) div 100 + n * p div 100.
 void PercentBlend(Bitmap& display, const Bitmap& newBitmap, uint8_t p);
+// The same over the old picture in one pass: display becomes what
+// DrawBitmap(display, 0, 0, oldBitmap) and then the call above make it.
+void PercentBlend(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBitmap, uint8_t p);
 
 // Every pixel of display whose position, turned about the pivot by angle, lands
 // inside the picture takes that pixel of newBitmap; the others keep the old
 // picture. Positions are rounded to the nearest integer, ties to even.
 void PivotRotate(Bitmap& display, const Bitmap& newBitmap, int32_t pivotX, int32_t pivotY,
                  double angle);
+// The same over the old picture in one pass: display becomes what
+// DrawBitmap(display, 0, 0, oldBitmap) and then the call above make it.
+void PivotRotate(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBitmap, int32_t pivotX,
+                 int32_t pivotY, double angle);
 
 }  // namespace morvel

@@ -368,6 +368,14 @@ void TCustomMorvelscreen::RenderFrame() {
     return;
   }
 
+  // Without a hook that draws on the old picture first, styles 1..127 put the
+  // old picture only where the new one does not go, in the same pass; the
+  // frame is the same.
+  if (!OnBeforeNewFrame && style >= 1 && style <= 127 && oldBitmap.GetSize() == display.GetSize() && newBitmap.GetSize() == display.GetSize()) {
+    ComposeFrame(style);
+    return;
+  }
+
   DrawBitmap(display, 0, 0, oldBitmap);
   if (OnBeforeNewFrame) OnBeforeNewFrame(*this, newBitmap, display);
   if (style < 0 || style > 150) return;  // draws nothing
@@ -412,6 +420,37 @@ void TCustomMorvelscreen::RenderFrame() {
   }
   clip.reset();
   InvalidateFrameRect(d);
+  if (OnAfterNewFrame) OnAfterNewFrame(*this, newBitmap, display);
+  if (!painting_ && !destroying_ && Parent() != nullptr) Parent()->Update();
+}
+
+void TCustomMorvelscreen::ComposeFrame(TShowStyle style) {
+  Bitmap& display = display_;
+  const Bitmap& oldBitmap = *oldBitmap_;
+  Bitmap& newBitmap = *newBitmap_;
+  EffectStepResult step = PlanEffectStep(style, display, oldBitmap, newBitmap, step_, progress_.load(),
+                                         [this](const Rect& piece) { InvalidateFrameRect(piece); });
+  const uint8_t p = progress_.load();
+  if (p == 100) {
+    DrawBitmap(display, 0, 0, newBitmap);
+  } else if (IsRectStyle(style)) {
+    // The old picture goes around the rectangles the copies will write.
+    std::vector<Rect> written;
+    for (const StretchPiece& piece : step.pieces) written.push_back(StretchCopyBounds(display, piece.d, newBitmap, piece.s));
+    if (p >= 1) written.push_back(StretchCopyBounds(display, step.D, newBitmap, step.S));
+    ComposeClipped(display, oldBitmap, nullptr, Region::FromRects(written));
+    for (const StretchPiece& piece : step.pieces) StretchCopy(display, piece.d, newBitmap, piece.s);
+    if (p >= 1) StretchCopy(display, step.D, newBitmap, step.S);
+  } else if (style >= 118 && style <= 122) {
+    // The fade and the pivots made the whole frame in the step.
+  } else if (p == 0) {
+    DrawBitmap(display, 0, 0, oldBitmap);
+  } else if (step.clip) {
+    ComposeClipped(display, oldBitmap, &newBitmap, *step.clip);
+  } else {
+    DrawBitmap(display, 0, 0, newBitmap);
+  }
+  InvalidateFrameRect(step.D);
   if (OnAfterNewFrame) OnAfterNewFrame(*this, newBitmap, display);
   if (!painting_ && !destroying_ && Parent() != nullptr) Parent()->Update();
 }

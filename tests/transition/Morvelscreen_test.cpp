@@ -229,6 +229,38 @@ TEST_F(ScreenTest, StopTransitionKeepsTheLastFrameAndFiresNoComplete) {
   EXPECT_EQ(completes, 0);
 }
 
+// Without a hook between the old picture and the new one, the rectangle and mask
+// styles compose each frame in one pass; a hook that draws nothing forces the
+// plain order (old picture, effect step, finish). Both give the same frames.
+TEST_F(ScreenTest, ComposedFramesEqualTheFramesDrawnInOrder) {
+  for (const auto& [w, h] : {std::pair{20, 10}, std::pair{9, 17}, std::pair{3, 3}}) {
+    const Bitmap oldPic = Gradient(w, h, 1);
+    const Bitmap newPic = Gradient(w, h, 2);
+    for (TShowStyle style = 1; style <= 127; ++style) {
+      for (uint8_t p : {0, 1, 13, 50, 77, 99, 100}) {
+        auto frame = [&](bool hooked) {
+          ShowAtOnce(oldPic);
+          screen->SetManual(true);
+          screen->Style = style;
+          screen->SetStep(4);
+          if (hooked) screen->OnBeforeNewFrame = [](TCustomMorvelscreen&, Bitmap&, Bitmap&) {};
+          RandSeed(5);
+          screen->SetPicture(&newPic);
+          screen->StartTransition();
+          screen->SetProgress(p);
+          Bitmap shown = screen->DisplayBitmap().Clone();
+          screen->OnBeforeNewFrame = nullptr;
+          screen->StopTransition();
+          screen->SetManual(false);
+          return shown;
+        };
+        const Bitmap composed = frame(false);
+        ASSERT_TRUE(SamePixels(composed, frame(true))) << w << "x" << h << " style " << style << " at " << int{p};
+      }
+    }
+  }
+}
+
 // One frame at progress 50 for a style of each group, compared with the old
 // picture plus the effect step and the finish of that group done by hand.
 TEST_F(ScreenTest, FrameFinishFollowsTheStyleGroup) {

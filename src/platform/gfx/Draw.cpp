@@ -130,6 +130,92 @@ void DrawBitmapClipped(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src, con
 
 namespace {
 
+// dst = (a & mask) | (b & ~mask), byte by byte; the compiler vectorises it, in
+// 32-byte steps where the processor has them.
+__attribute__((target_clones("avx2", "default"))) void SelectRow(uint8_t* __restrict d, const uint8_t* __restrict a, const uint8_t* __restrict b,
+               const uint8_t* __restrict m, size_t n) {
+  for (size_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>((a[k] & m[k]) | (b[k] & ~m[k]));
+}
+
+// A band is composed through a byte mask when it has at least this many spans
+// and its pieces (spans and the gaps between them) average fewer pixels than
+// kComposeMaskPiece: one select over the row then costs less than one copy call
+// per piece and row.
+constexpr size_t kComposeMaskSpans = 4;
+constexpr int64_t kComposeMaskPiece = 128;
+
+}  // namespace
+
+void ComposeClipped(Bitmap& dst, const Bitmap& under, const Bitmap* over, const Region& clip) {
+  MORVEL_CHECK(dst.Valid() && under.Valid() && (over == nullptr || over->Valid()));
+  MORVEL_CHECK(under.GetSize() == dst.GetSize() && (over == nullptr || over->GetSize() == dst.GetSize()));
+  MORVEL_CHECK(&under != &dst && over != &dst);
+  if (dst.Empty()) return;
+  const int32_t w = dst.Width(), h = dst.Height();
+  auto copyRows = [&](int32_t from, int32_t to) {
+    for (int32_t row = from; row < to; ++row)
+      std::memcpy(dst.ScanLine(row), under.ScanLine(row), static_cast<size_t>(w) * kBpp);
+  };
+  auto copyPart = [](uint8_t* d, const Bitmap& src, int32_t row, int32_t from, int32_t to) {
+    if (to > from)
+      std::memcpy(d + static_cast<size_t>(from) * kBpp, src.ScanLine(row) + static_cast<size_t>(from) * kBpp,
+                  static_cast<size_t>(to - from) * kBpp);
+  };
+
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(RegionAccess::Get(clip), &n);
+  std::vector<std::pair<int32_t, int32_t>> spans;  // one band's spans, cut to the bitmap
+  std::vector<uint8_t> mask;
+  int32_t done = 0;  // rows above this one are finished
+  for (int i = 0; i < n;) {
+    // The boxes of one band share their top and bottom (pixman's y-x banding).
+    int j = i;
+    while (j < n && boxes[j].y1 == boxes[i].y1) ++j;
+    const int32_t top = std::max(boxes[i].y1, 0), bottom = std::min(boxes[i].y2, h);
+    spans.clear();
+    for (int k = i; k < j; ++k) {
+      const int32_t l = std::max(boxes[k].x1, 0), r = std::min(boxes[k].x2, w);
+      if (l < r) spans.emplace_back(l, r);
+    }
+    i = j;
+    if (top >= bottom) continue;
+    copyRows(done, top);
+    done = bottom;
+    if (spans.empty()) {
+      copyRows(top, bottom);
+      continue;
+    }
+    const int32_t left = spans.front().first, right = spans.back().second;
+    const bool masked = over != nullptr && spans.size() >= kComposeMaskSpans &&
+                        right - left < kComposeMaskPiece * 2 * static_cast<int64_t>(spans.size());
+    if (masked) {
+      mask.assign(static_cast<size_t>(right - left) * kBpp, 0);
+      for (const auto& [l, r] : spans)
+        std::memset(mask.data() + static_cast<size_t>(l - left) * kBpp, 0xFF, static_cast<size_t>(r - l) * kBpp);
+    }
+    for (int32_t row = top; row < bottom; ++row) {
+      uint8_t* d = dst.ScanLine(row);
+      if (masked) {
+        copyPart(d, under, row, 0, left);
+        SelectRow(d + static_cast<size_t>(left) * kBpp, over->ScanLine(row) + static_cast<size_t>(left) * kBpp,
+                  under.ScanLine(row) + static_cast<size_t>(left) * kBpp, mask.data(), mask.size());
+        copyPart(d, under, row, right, w);
+        continue;
+      }
+      int32_t x = 0;
+      for (const auto& [l, r] : spans) {
+        copyPart(d, under, row, x, l);
+        if (over != nullptr) copyPart(d, *over, row, l, r);
+        x = r;
+      }
+      copyPart(d, under, row, x, w);
+    }
+  }
+  copyRows(done, h);
+}
+
+namespace {
+
 using Wide = __int128;
 
 // Division truncating toward zero, as the platform's integer arithmetic does.

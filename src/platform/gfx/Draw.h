@@ -16,6 +16,13 @@ void DrawBitmap(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src);
 // (clip in dst coordinates). Only the spans the clip keeps are copied.
 void DrawBitmapClipped(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src, const Region& clip);
 
+// The frame of a transition in one pass: dst becomes `over` inside clip and
+// `under` everywhere else, as DrawBitmap(dst, 0, 0, under) followed by
+// DrawBitmapClipped(dst, 0, 0, *over, clip) would make it, but writing each pixel
+// once. Without `over`, the pixels inside clip keep what dst holds. The three
+// bitmaps have the same size and dst is neither of the others.
+void ComposeClipped(Bitmap& dst, const Bitmap& under, const Bitmap* over, const Region& clip);
+
 // StretchBlt(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, SRCCOPY) in COLORONCOLOR
 // mode: nearest pixel; a negative width or height of either rectangle mirrors;
 // both rectangles are clipped to their bitmaps. src and dst may be the same

@@ -166,6 +166,41 @@ TEST(Draw, ClippedDrawThroughBandsOfManyNarrowSpans) {
   }
 }
 
+TEST(Draw, ComposedFrameEqualsOldDrawnThenNewClipped) {
+  // Clips of every shape the transitions make: combs of narrow spans (the
+  // select path), a few wide spans, bands above and below the bitmap, and the
+  // empty region; with and without the picture on top.
+  std::mt19937 rng(17);
+  const Bitmap under = Numbered(53, 29, 1);
+  const Bitmap over = Numbered(53, 29, 2);
+  for (int round = 0; round < 300; ++round) {
+    std::uniform_int_distribution<int32_t> c(-10, 62);
+    std::vector<Rect> parts;
+    const int kind = round % 3;
+    const int count = kind == 0 ? 0 : 1 + static_cast<int>(rng() % 6);
+    for (int k = 0; k < count; ++k) parts.push_back({c(rng), c(rng), c(rng), c(rng)});
+    if (kind == 2) {
+      const int32_t top = c(rng) / 2, bottom = top + 1 + static_cast<int32_t>(rng() % 25);
+      for (int32_t x = c(rng) / 4; x < 60; x += 2 + static_cast<int32_t>(rng() % 4))
+        parts.push_back({x, top, x + 1 + static_cast<int32_t>(rng() % 2), bottom});
+    }
+    const Region clip = Region::FromRects(parts);
+    Bitmap expected(53, 29), got(53, 29), kept(53, 29);
+    FillRect(expected, expected.Bounds(), MakeColor(9, 9, 9));
+    FillRect(got, got.Bounds(), MakeColor(9, 9, 9));
+    FillRect(kept, kept.Bounds(), MakeColor(9, 9, 9));
+    DrawBitmap(expected, 0, 0, under);
+    DrawBitmapClipped(expected, 0, 0, over, clip);
+    ComposeClipped(got, under, &over, clip);
+    ASSERT_TRUE(SamePixels(got, expected)) << "round " << round;
+    ComposeClipped(kept, under, nullptr, clip);
+    for (int32_t py = 0; py < kept.Height(); ++py)
+      for (int32_t px = 0; px < kept.Width(); ++px)
+        ASSERT_EQ(kept.Pixel(px, py), clip.Contains(px, py) ? MakeColor(9, 9, 9) : under.Pixel(px, py))
+            << "round " << round << ": " << px << "," << py;
+  }
+}
+
 // Where the destination rectangle of a scaled copy lies, whatever the signs.
 Rect Covered(int32_t x, int32_t y, int32_t w, int32_t h) {
   auto span = [](int64_t p, int64_t n) {
