@@ -4,6 +4,7 @@
 #include "transition/Masks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -209,12 +210,14 @@ Region SpeckleColumns(int32_t y, int32_t h, bool fromFar, const SpeckleDraws& d)
   const int32_t s = d.s, step = s / 2;
   Region::Builder out;
   std::vector<Region::Span> spans;
+  // The columns of every speck k, in order of x.
+  std::vector<std::vector<int32_t>> cells(static_cast<size_t>(std::max(d.n, 0)) + 1);
+  for (size_t c = 0; c < d.chosen.size(); ++c)
+    for (uint32_t bits = d.chosen[c]; bits != 0; bits &= bits - 1)
+      cells[static_cast<size_t>(std::countr_zero(bits)) + 1].push_back(static_cast<int32_t>(c) * step);
   auto cell = [&](int32_t k, int32_t top) {
     spans.clear();
-    for (size_t c = 0; c < d.chosen.size(); ++c) {
-      const int32_t left = static_cast<int32_t>(c) * step;
-      if (d.chosen[c] >> (k - 1) & 1) spans.push_back({left, left + s});
-    }
+    for (const int32_t left : cells[static_cast<size_t>(k)]) spans.push_back({left, left + s});
     out.AddBand(top, top + s, spans);
   };
   auto solid = [&](int32_t top, int32_t bottom) {

@@ -9,6 +9,11 @@
 // data is null for a single rectangle and points at pixman's shared empty record
 // for the empty region, so neither allocates. The record is kept in place inside
 // Region's storage, which makes a move a plain copy of the record.
+//
+// The builders here (FromRects, Polygon, RoundRect, Region::Builder) produce the
+// bands already in this canonical form, top to bottom, and write them straight
+// into a band record allocated with malloc, as pixman allocates its own: pixman
+// then owns it and frees it. Nothing is validated or sorted by pixman.
 #include "platform/gfx/Region.h"
 
 #include <algorithm>
