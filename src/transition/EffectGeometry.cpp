@@ -223,6 +223,49 @@ Region TriangleUnion(std::span<const std::array<Point, 3>> triangles) {
   return Region::FromRects(rects);
 }
 
+// Style 117: 100 right triangles with the right angle at the top-left corner
+// of their cell; at the end their legs are twice the cell size. All of them
+// have the same shape, whose every row is one span from its left edge, so a
+// frame row holds, in every cell column, the widest of the rows of the cell
+// rows that cross it: the bands come out in order, with nothing to sort.
+Region TriangularShred(const FrameQuantities& q) {
+  const int32_t W = q.W, H = q.H;
+  const int32_t s = q.X / 5;
+  const int32_t t = MulDiv(s, H, W);
+  const std::vector<Rect> shape = TriangleRegion({0, 0}, {s, 0}, {0, t}).Rects();
+  if (shape.empty()) return Region();
+  const int32_t shapeTop = shape.front().top, shapeBottom = shape.back().bottom;
+  std::vector<int32_t> width(static_cast<size_t>(shapeBottom - shapeTop), 0);
+  for (const Rect& band : shape) {
+    if (band.left != 0) {
+      // Not the shape this is written for: place every copy and sort them.
+      std::vector<Rect> rects;
+      for (int32_t r = 0; r < 10; ++r)
+        for (int32_t j = 0; j < 10; ++j)
+          for (const Rect& span : shape) rects.push_back(span.Offset((j * W) / 10, (r * H) / 10));
+      return Region::FromRects(rects);
+    }
+    for (int32_t y = band.top; y < band.bottom; ++y) width[static_cast<size_t>(y - shapeTop)] = band.right;
+  }
+  int32_t x0[10], y0[10];
+  for (int32_t k = 0; k < 10; ++k) {
+    x0[k] = (k * W) / 10;
+    y0[k] = (k * H) / 10;
+  }
+  Region::Builder bands;
+  Region::Span spans[10];
+  for (int32_t y = y0[0] + shapeTop; y < y0[9] + shapeBottom; ++y) {
+    int32_t widest = 0;
+    for (int32_t r = 0; r < 10; ++r) {
+      const int32_t k = y - y0[r] - shapeTop;
+      if (k >= 0 && k < shapeBottom - shapeTop) widest = std::max(widest, width[static_cast<size_t>(k)]);
+    }
+    for (int32_t j = 0; j < 10; ++j) spans[j] = {x0[j], x0[j] + widest};
+    bands.AddBand(y, y + 1, spans);
+  }
+  return bands.Finish();
+}
+
 // The mask styles 58..117 and 123..127 and the pixel styles 118..122.
 void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitmap& display,
               const Bitmap& picture, const Bitmap* under, EffectStepResult& out) {
@@ -342,24 +385,7 @@ void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitm
       out.clip = TriangleUnion(t);
       break;
     }
-    case 117: {
-      // 100 right triangles with the right angle at the top-left corner of their
-      // cell; at the end their legs are twice the cell size. All of them have
-      // the same shape, so one is filled and its spans are moved to every cell.
-      const int32_t s = X / 5;
-      const int32_t t = MulDiv(s, H, W);
-      const std::vector<Rect> shape = TriangleRegion({0, 0}, {s, 0}, {0, t}).Rects();
-      std::vector<Rect> rects;
-      rects.reserve(shape.size() * 100);
-      for (int32_t r = 0; r < 10; ++r) {
-        for (int32_t j = 0; j < 10; ++j) {
-          const int32_t x0 = (j * W) / 10, y0 = (r * H) / 10;
-          for (const Rect& span : shape) rects.push_back(span.Offset(x0, y0));
-        }
-      }
-      out.clip = Region::FromRects(rects);
-      break;
-    }
+    case 117: out.clip = TriangularShred(q); break;
     case 118: fade(); break;
     case 119: pivot(-1, -1); break;
     case 120: pivot(-1, H); break;

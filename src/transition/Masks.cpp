@@ -9,10 +9,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/gfx/Draw.h"
 #include "platform/sys/Random.h"
+#include "transition/GridUnion.h"
 
 namespace morvel {
 
@@ -42,38 +44,40 @@ class PartUnion {
 
 std::optional<Region> StripeMask(int32_t hx, int32_t vy, int32_t w, int32_t h, int32_t m,
                                  uint8_t rowKind, uint8_t columnKind) {
-  PartUnion acc;
+  // The bars of the columns stand on a 5-pixel grid: the bar at x is column x / 5.
+  GridUnion acc(5, 5, std::max((w + 4) / 5 + 2, 0));
   if (rowKind >= 1 && rowKind <= 5) {
     for (int32_t y = hx > w ? 5 : 0; y < h + 5; y += 10) {
       if (hx > w) {
         // Second half: the even rows are full and the odd rows grow.
-        acc.Add({0, y - 5, w, y});
-        if (rowKind == 1 || rowKind == 4) acc.Add({2 * w - hx, y, w, y + 5});
-        if (rowKind == 2 || rowKind == 5) acc.Add({0, y, hx - w, y + 5});
+        acc.AddRow({0, y - 5, w, y});
+        if (rowKind == 1 || rowKind == 4) acc.AddRow({2 * w - hx, y, w, y + 5});
+        if (rowKind == 2 || rowKind == 5) acc.AddRow({0, y, hx - w, y + 5});
       } else {
         if (hx + m > w) hx = w;  // within one step of full length: full from here on
-        if (rowKind == 1 || rowKind == 5) acc.Add({w - hx, y, w, y + 5});
-        if (rowKind == 2 || rowKind == 4) acc.Add({0, y, hx, y + 5});
+        if (rowKind == 1 || rowKind == 5) acc.AddRow({w - hx, y, w, y + 5});
+        if (rowKind == 2 || rowKind == 4) acc.AddRow({0, y, hx, y + 5});
         if (rowKind == 3) {
-          acc.Add({0, y + 5, hx, y + 10});
-          acc.Add({w - hx, y, w, y + 5});
+          acc.AddRow({0, y + 5, hx, y + 10});
+          acc.AddRow({w - hx, y, w, y + 5});
         }
       }
     }
   }
   if (columnKind >= 1 && columnKind <= 5) {
     for (int32_t x = vy > h ? 5 : 0; x < w + 5; x += 10) {
+      const int32_t c = x / 5;
       if (vy > h) {
-        acc.Add({x - 5, 0, x, h});
-        if (columnKind == 1 || columnKind == 4) acc.Add({x, 2 * h - vy, x + 5, h});
-        if (columnKind == 2 || columnKind == 5) acc.Add({x, 0, x + 5, vy - h});
+        acc.AddColumn(c - 1, 0, h);
+        if (columnKind == 1 || columnKind == 4) acc.AddColumn(c, 2 * h - vy, h);
+        if (columnKind == 2 || columnKind == 5) acc.AddColumn(c, 0, vy - h);
       } else {
         if (vy + m > h) vy = h;
-        if (columnKind == 1 || columnKind == 5) acc.Add({x, h - vy, x + 5, h});
-        if (columnKind == 2 || columnKind == 4) acc.Add({x, 0, x + 5, vy});
+        if (columnKind == 1 || columnKind == 5) acc.AddColumn(c, h - vy, h);
+        if (columnKind == 2 || columnKind == 4) acc.AddColumn(c, 0, vy);
         if (columnKind == 3) {
-          acc.Add({x + 5, 0, x + 10, vy});
-          acc.Add({x, h - vy, x + 5, h});
+          acc.AddColumn(c + 1, 0, vy);
+          acc.AddColumn(c, h - vy, h);
         }
       }
     }
@@ -83,7 +87,8 @@ std::optional<Region> StripeMask(int32_t hx, int32_t vy, int32_t w, int32_t h, i
 
 std::optional<Region> RaggedMask(int32_t x, int32_t y, int32_t w, int32_t h, int32_t rowKind,
                                  int32_t columnKind) {
-  PartUnion acc;
+  // Columns stand every 5 pixels and are 5 + w mod 5 wide.
+  GridUnion acc(5, 5 + (w > 0 ? w % 5 : 0), w > 0 ? (w + 4) / 5 : 0);
   if (rowKind != 0) {
     const int32_t j = x < w ? w / 7 : 0;
     for (int32_t top = 0; top < h; top += 5) {
@@ -91,40 +96,39 @@ std::optional<Region> RaggedMask(int32_t x, int32_t y, int32_t w, int32_t h, int
       const int32_t b = top + 5 + h % 5;
       if (rowKind == 1) {
         const int32_t r1 = Random(j), r2 = Random(j);
-        acc.Add({w - x + r1 - r2, top, w, b});
+        acc.AddRow({w - x + r1 - r2, top, w, b});
       } else if (rowKind == 2) {
         const int32_t r1 = Random(j), r2 = Random(j);
-        acc.Add({0, top, x + r1 - r2, b});
+        acc.AddRow({0, top, x + r1 - r2, b});
       } else {
         const int32_t r1 = Random(j), r2 = Random(j), r3 = Random(j), r4 = Random(j);
         if (rowKind == 3) {
-          acc.Add({(r1 + w - x - r2) / 2, top, w / 2, b});
-          acc.Add({w / 2, top, (r3 + w + x - r4) / 2, b});
+          acc.AddRow({(r1 + w - x - r2) / 2, top, w / 2, b});
+          acc.AddRow({w / 2, top, (r3 + w + x - r4) / 2, b});
         } else {
-          acc.Add({w - (x + r1 - r2) / 2, top, w, b});
-          acc.Add({0, top, (x + r3 - r4) / 2, b});
+          acc.AddRow({w - (x + r1 - r2) / 2, top, w, b});
+          acc.AddRow({0, top, (x + r3 - r4) / 2, b});
         }
       }
     }
   }
   if (columnKind != 0) {
     const int32_t j = y < h ? h / 7 : 0;
-    for (int32_t left = 0; left < w; left += 5) {
-      const int32_t e = left + 5 + w % 5;
+    for (int32_t left = 0, c = 0; left < w; left += 5, ++c) {
       if (columnKind == 1) {
         const int32_t r1 = Random(j), r2 = Random(j);
-        acc.Add({left, h - y + r1 - r2, e, h});
+        acc.AddColumn(c, h - y + r1 - r2, h);
       } else if (columnKind == 2) {
         const int32_t r1 = Random(j), r2 = Random(j);
-        acc.Add({left, 0, e, y + r1 - r2});
+        acc.AddColumn(c, 0, y + r1 - r2);
       } else {
         const int32_t r1 = Random(j), r2 = Random(j), r3 = Random(j), r4 = Random(j);
         if (columnKind == 3) {
-          acc.Add({left, (r1 + h - y - r2) / 2, e, h / 2});
-          acc.Add({left, h / 2, e, (r3 + h + y - r4) / 2});
+          acc.AddColumn(c, (r1 + h - y - r2) / 2, h / 2);
+          acc.AddColumn(c, h / 2, (r3 + h + y - r4) / 2);
         } else {
-          acc.Add({left, h - (y + r1 - r2) / 2, e, h});
-          acc.Add({left, 0, e, (y + r3 - r4) / 2});
+          acc.AddColumn(c, h - (y + r1 - r2) / 2, h);
+          acc.AddColumn(c, 0, (y + r3 - r4) / 2);
         }
       }
     }
@@ -134,53 +138,130 @@ std::optional<Region> RaggedMask(int32_t x, int32_t y, int32_t w, int32_t h, int
 
 namespace {
 
-// One direction of the speckle mask, written for rows: `extent` along an axis
-// of length `length`, bands across an axis of length `across`. `place` turns an
-// (along0, along1, across0, across1) span into a rectangle of the right axis.
-template <typename Place>
-void SpeckleBands(PartUnion& acc, int32_t extent, int32_t length, int32_t across, bool fromFar,
-                  Place place) {
-  const int32_t e = extent < length ? length / 10 : 0;  // depth of the speckled zone
-  const int32_t s = std::max(e / 20, 2);                // speck size
-  const int32_t n = e / s;
-  const int32_t dense = ((3 * e) / s) / 4;  // specks up to here come with probability 2/k
-  for (int32_t c = 0; c < across; c += s / 2) {
-    if (fromFar) {
-      acc.Add(place(length - extent, length, c, c + s));
-    } else {
-      acc.Add(place(0, extent, c, c + s));
-    }
-    for (int32_t k = n; k >= 1; --k) {
+// The draws of one direction of the speckle mask: e is the depth of the
+// speckled zone, s the speck size, n the specks a band may have, and for every
+// band across the frame (every s / 2 pixels) the specks k = 1..n that came up,
+// as bit k - 1. n is at most 29: s is e div 20, or 2 below e = 40.
+struct SpeckleDraws {
+  int32_t s = 2, n = 0;
+  std::vector<uint32_t> chosen;
+};
+
+SpeckleDraws DrawSpecks(int32_t extent, int32_t length, int32_t across) {
+  SpeckleDraws d;
+  const int32_t e = extent < length ? length / 10 : 0;
+  d.s = std::max(e / 20, 2);
+  d.n = e / d.s;
+  const int32_t dense = ((3 * e) / d.s) / 4;  // specks up to here come with probability 2/k
+  for (int32_t c = 0; c < across; c += d.s / 2) {
+    uint32_t bits = 0;
+    for (int32_t k = d.n; k >= 1; --k) {
       const int32_t limit = k <= dense ? 1 : 0;
-      if (Random(k) <= limit) {
-        if (fromFar) {
-          const int32_t a = length - extent - k * s;
-          acc.Add(place(a, a + s, c, c + s));
-        } else {
-          const int32_t a = extent + k * s;
-          acc.Add(place(a - s, a, c, c + s));
-        }
-      }
+      if (Random(k) <= limit) bits |= uint32_t{1} << (k - 1);
     }
+    d.chosen.push_back(bits);
   }
+  return d;
+}
+
+// Rows s high every s / 2 pixels, so two or three of them cross each pixel
+// row: between two consecutive row edges the band holds the specks that any of
+// the rows crossing it has. The specks of all rows stand on one grid, so that
+// is an or of their bits.
+Region SpeckleRows(int32_t x, int32_t w, bool fromFar, const SpeckleDraws& d) {
+  const int32_t s = d.s, step = s / 2, rows = static_cast<int32_t>(d.chosen.size());
+  // The row edges in order: the tops k * step and the bottoms k * step + s.
+  std::vector<int32_t> edges;
+  edges.reserve(2 * d.chosen.size());
+  for (int32_t a = 0, b = 0; a < rows || b < rows;) {
+    const int64_t top = a < rows ? static_cast<int64_t>(a) * step : INT64_MAX;
+    const int64_t bottom = b < rows ? static_cast<int64_t>(b) * step + s : INT64_MAX;
+    const int64_t edge = std::min(top, bottom);
+    if (edges.empty() || edges.back() != edge) edges.push_back(static_cast<int32_t>(edge));
+    a += top == edge;
+    b += bottom == edge;
+  }
+  Region::Builder out;
+  std::vector<Region::Span> spans;
+  for (size_t j = 0; j + 1 < edges.size(); ++j) {
+    const int32_t y = edges[j];
+    // The rows k with k * step <= y < k * step + s.
+    const int32_t hi = std::min(y / step, rows - 1);
+    const int32_t lo = y - s < 0 ? 0 : (y - s) / step + 1;
+    if (lo > hi) continue;
+    uint32_t bits = 0;
+    for (int32_t k = lo; k <= hi; ++k) bits |= d.chosen[static_cast<size_t>(k)];
+    spans.clear();
+    if (fromFar) {
+      for (int32_t k = d.n; k >= 1; --k)
+        if (bits >> (k - 1) & 1) spans.push_back({w - x - k * s, w - x - k * s + s});
+      spans.push_back({w - x, w});
+    } else {
+      spans.push_back({0, x});
+      for (int32_t k = 1; k <= d.n; ++k)
+        if (bits >> (k - 1) & 1) spans.push_back({x + k * s - s, x + k * s});
+    }
+    out.AddBand(y, edges[j + 1], spans);
+  }
+  return out.Finish();
+}
+
+// Columns s wide every s / 2 pixels: the specks of all columns stand on one
+// grid of cells s high, and each cell (and the solid part) is one band.
+Region SpeckleColumns(int32_t y, int32_t h, bool fromFar, const SpeckleDraws& d) {
+  const int32_t s = d.s, step = s / 2;
+  Region::Builder out;
+  std::vector<Region::Span> spans;
+  // The columns of every speck k, in order of x.
+  std::vector<std::vector<int32_t>> cells(static_cast<size_t>(std::max(d.n, 0)) + 1);
+  for (size_t c = 0; c < d.chosen.size(); ++c)
+    for (uint32_t bits = d.chosen[c]; bits != 0; bits &= bits - 1)
+      cells[static_cast<size_t>(std::countr_zero(bits)) + 1].push_back(static_cast<int32_t>(c) * step);
+  auto cell = [&](int32_t k, int32_t top) {
+    spans.clear();
+    for (const int32_t left : cells[static_cast<size_t>(k)]) spans.push_back({left, left + s});
+    out.AddBand(top, top + s, spans);
+  };
+  auto solid = [&](int32_t top, int32_t bottom) {
+    spans.clear();
+    for (size_t c = 0; c < d.chosen.size(); ++c) {
+      const int32_t left = static_cast<int32_t>(c) * step;
+      spans.push_back({left, left + s});
+    }
+    out.AddBand(top, bottom, spans);
+  };
+  if (fromFar) {
+    for (int32_t k = d.n; k >= 1; --k) cell(k, h - y - k * s);
+    solid(h - y, h);
+  } else {
+    solid(0, y);
+    for (int32_t k = 1; k <= d.n; ++k) cell(k, y + k * s - s);
+  }
+  return out.Finish();
 }
 
 }  // namespace
 
 std::optional<Region> SpeckleMask(int32_t x, int32_t y, int32_t w, int32_t h, int32_t rowKind,
                                   int32_t columnKind) {
-  PartUnion acc;
+  // The draws come first, in the order of the bands and specks, and the
+  // region is then built band by band from them.
+  std::optional<Region> acc;
   if (rowKind != 0) {
-    SpeckleBands(acc, x, w, h, rowKind == 1, [](int32_t a0, int32_t a1, int32_t c0, int32_t c1) {
-      return Rect{a0, c0, a1, c1};
-    });
+    const SpeckleDraws d = DrawSpecks(x, w, h);
+    if (!d.chosen.empty()) acc = SpeckleRows(x, w, rowKind == 1, d);
   }
   if (columnKind != 0) {
-    SpeckleBands(acc, y, h, w, columnKind == 1, [](int32_t a0, int32_t a1, int32_t c0, int32_t c1) {
-      return Rect{c0, a0, c1, a1};
-    });
+    const SpeckleDraws d = DrawSpecks(y, h, w);
+    if (!d.chosen.empty()) {
+      Region columns = SpeckleColumns(y, h, columnKind == 1, d);
+      if (acc)
+        acc->Union(columns);
+      else
+        acc = std::move(columns);
+    }
   }
-  return acc.Take();
+  return acc;
 }
 
 Region RandomBlockMask(int32_t w, int32_t h, uint8_t p) {

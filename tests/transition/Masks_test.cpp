@@ -143,6 +143,123 @@ TEST(SpeckleMask, SpecksThinOutAwayFromTheEdge) {
   EXPECT_LT(farCount, total / 3);
 }
 
+// The plain union of a ragged mask's parts, one CombineRgn per part, with the
+// draws taken in the same order.
+Region PlainRagged(int32_t x, int32_t y, int32_t w, int32_t h, int32_t rowKind, int32_t columnKind) {
+  Region acc;
+  if (rowKind != 0) {
+    const int32_t j = x < w ? w / 7 : 0;
+    for (int32_t t = 0; t < h; t += 5) {
+      const int32_t b = t + 5 + h % 5;
+      const int32_t r1 = Random(j), r2 = Random(j);
+      if (rowKind == 1) acc.Union(Rect{w - x + r1 - r2, t, w, b});
+      if (rowKind == 2) acc.Union(Rect{0, t, x + r1 - r2, b});
+      if (rowKind < 3) continue;
+      const int32_t r3 = Random(j), r4 = Random(j);
+      if (rowKind == 3) {
+        acc.Union(Rect{(r1 + w - x - r2) / 2, t, w / 2, b});
+        acc.Union(Rect{w / 2, t, (r3 + w + x - r4) / 2, b});
+      } else {
+        acc.Union(Rect{w - (x + r1 - r2) / 2, t, w, b});
+        acc.Union(Rect{0, t, (x + r3 - r4) / 2, b});
+      }
+    }
+  }
+  if (columnKind != 0) {
+    const int32_t j = y < h ? h / 7 : 0;
+    for (int32_t l = 0; l < w; l += 5) {
+      const int32_t e = l + 5 + w % 5;
+      const int32_t r1 = Random(j), r2 = Random(j);
+      if (columnKind == 1) acc.Union(Rect{l, h - y + r1 - r2, e, h});
+      if (columnKind == 2) acc.Union(Rect{l, 0, e, y + r1 - r2});
+      if (columnKind < 3) continue;
+      const int32_t r3 = Random(j), r4 = Random(j);
+      if (columnKind == 3) {
+        acc.Union(Rect{l, (r1 + h - y - r2) / 2, e, h / 2});
+        acc.Union(Rect{l, h / 2, e, (r3 + h + y - r4) / 2});
+      } else {
+        acc.Union(Rect{l, h - (y + r1 - r2) / 2, e, h});
+        acc.Union(Rect{l, 0, e, (y + r3 - r4) / 2});
+      }
+    }
+  }
+  return acc;
+}
+
+TEST(RaggedMask, MatchesThePlainUnionOfItsParts) {
+  // Sides that leave a remainder of 5, small extents (whose jitter turns the
+  // rectangles inside out), and the kinds alone and together.
+  struct Size {
+    int32_t w, h;
+  };
+  for (const Size size : {Size{403, 302}, Size{12, 9}}) {
+    for (int32_t p : {1, 8, 50, 93, 100}) {
+      const int32_t x = size.w * p / 100, y = size.h * p / 100;
+      for (int32_t rows = 0; rows <= 5; ++rows) {
+        for (int32_t columns = 0; columns <= 5; ++columns) {
+          if (rows + columns == 0 || (rows != 0 && columns != 0 && rows != columns && rows + columns != 5)) continue;
+          RandSeed(static_cast<uint32_t>(p * 100 + rows * 10 + columns));
+          const std::optional<Region> got = RaggedMask(x, y, size.w, size.h, rows, columns);
+          RandSeed(static_cast<uint32_t>(p * 100 + rows * 10 + columns));
+          const Region want = PlainRagged(x, y, size.w, size.h, rows, columns);
+          ASSERT_TRUE(got.has_value());
+          ASSERT_TRUE(got->Valid());
+          EXPECT_EQ(got->Rects(), want.Rects())
+              << size.w << " x " << size.h << " P " << p << " rows " << rows << " columns " << columns;
+        }
+      }
+    }
+  }
+}
+
+// The plain union of a speckle mask's bands and specks, with the draws taken
+// in the same order.
+Region PlainSpeckle(int32_t x, int32_t y, int32_t w, int32_t h, int32_t rowKind, int32_t columnKind) {
+  Region acc;
+  auto direction = [&](int32_t extent, int32_t length, int32_t across, bool fromFar, bool rows) {
+    const int32_t e = extent < length ? length / 10 : 0;
+    const int32_t s = std::max(e / 20, 2);
+    auto place = [&](int32_t a0, int32_t a1, int32_t c0, int32_t c1) {
+      acc.Union(rows ? Rect{a0, c0, a1, c1} : Rect{c0, a0, c1, a1});
+    };
+    for (int32_t c = 0; c < across; c += s / 2) {
+      if (fromFar) place(length - extent, length, c, c + s);
+      else place(0, extent, c, c + s);
+      for (int32_t k = e / s; k >= 1; --k) {
+        if (Random(k) > (k <= ((3 * e) / s) / 4 ? 1 : 0)) continue;
+        if (fromFar) place(length - extent - k * s, length - extent - k * s + s, c, c + s);
+        else place(extent + k * s - s, extent + k * s, c, c + s);
+      }
+    }
+  };
+  if (rowKind != 0) direction(x, w, h, rowKind == 1, true);
+  if (columnKind != 0) direction(y, h, w, columnKind == 1, false);
+  return acc;
+}
+
+TEST(SpeckleMask, MatchesThePlainUnionOfBandsAndSpecks) {
+  struct Case {
+    int32_t w, h, p, rows, columns;
+  };
+  // Full frames at several stages, a frame under 200 (two-pixel specks), one
+  // with odd speck sizes, and rows and columns together.
+  const Case cases[] = {{1920, 1080, 5, 1, 0},  {1920, 1080, 50, 2, 0}, {1920, 1080, 97, 0, 1},
+                        {1920, 1080, 30, 0, 2}, {150, 90, 40, 1, 0},    {150, 90, 40, 0, 2},
+                        {733, 611, 20, 2, 0},   {733, 611, 61, 0, 1},   {640, 480, 45, 1, 2},
+                        {640, 480, 100, 2, 1}};
+  for (const Case& c : cases) {
+    const int32_t x = c.w * c.p / 100, y = c.h * c.p / 100;
+    RandSeed(static_cast<uint32_t>(c.p + c.w));
+    const std::optional<Region> got = SpeckleMask(x, y, c.w, c.h, c.rows, c.columns);
+    RandSeed(static_cast<uint32_t>(c.p + c.w));
+    const Region want = PlainSpeckle(x, y, c.w, c.h, c.rows, c.columns);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_TRUE(got->Valid());
+    EXPECT_EQ(got->Rects(), want.Rects()) << c.w << " x " << c.h << " P " << c.p << " rows " << c.rows
+                                          << " columns " << c.columns;
+  }
+}
+
 TEST(RandomBlockMask, SquaresFollowTheGeneratorAndProgress) {
   // 800 x 600 at P 1: pitch 12, squares 24 wide centred on the grid points.
   RandSeed(77);

@@ -9,6 +9,11 @@
 // data is null for a single rectangle and points at pixman's shared empty record
 // for the empty region, so neither allocates. The record is kept in place inside
 // Region's storage, which makes a move a plain copy of the record.
+//
+// The builders here (FromRects, Polygon, RoundRect, Region::Builder) produce the
+// bands already in this canonical form, top to bottom, and write them straight
+// into a band record allocated with malloc, as pixman allocates its own: pixman
+// then owns it and frees it. Nothing is validated or sorted by pixman.
 #include "platform/gfx/Region.h"
 
 #include <algorithm>
@@ -36,90 +41,18 @@ Rect Normalised(const Rect& r) {
           std::max(r.top, r.bottom)};
 }
 
-}  // namespace
-
-namespace {
-
-// Collects a region row by row, in order of y: touching spans of a row are
-// joined and a row equal to the band above it extends that band, which gives
-// pixman's canonical y-x banded form without sorting anything.
-struct Span {
-  int64_t lo, hi;
-  friend bool operator==(const Span&, const Span&) = default;
-};
-
-class BandBuilder {
- public:
-  // spans are sorted by lo and do not overlap.
-  void AddRow(int64_t y, const std::vector<Span>& spans) {
-    joined_.clear();
-    for (const Span& s : spans) {
-      const Span c{std::clamp(s.lo, kMin, kMax), std::clamp(s.hi, kMin, kMax)};
-      if (c.lo >= c.hi) continue;
-      if (!joined_.empty() && joined_.back().hi >= c.lo)
-        joined_.back().hi = std::max(joined_.back().hi, c.hi);
-      else
-        joined_.push_back(c);
-    }
-    if (y < kMin || y >= kMax) return;
-    const int32_t y32 = static_cast<int32_t>(y);
-    if (joined_.empty()) return;
-    if (lastCount_ == joined_.size() && lastBottom_ == y32 && SameAsLast()) {
-      for (size_t k = boxes_.size() - lastCount_; k < boxes_.size(); ++k) boxes_[k].y2 = y32 + 1;
-      lastBottom_ = y32 + 1;
-      return;
-    }
-    for (const Span& s : joined_)
-      boxes_.push_back({static_cast<int32_t>(s.lo), y32, static_cast<int32_t>(s.hi), y32 + 1});
-    lastCount_ = joined_.size();
-    lastBottom_ = y32 + 1;
+// Whether normalised, non-empty rectangles come band by band: the rectangles
+// of a band share top and bottom and come in order of left, and each band lies
+// below the one before it.
+bool Banded(const std::vector<Rect>& rects) {
+  for (size_t k = 1; k < rects.size(); ++k) {
+    const Rect& p = rects[k - 1];
+    const Rect& r = rects[k];
+    if (r.top >= p.bottom) continue;
+    if (r.top != p.top || r.bottom != p.bottom || r.left < p.left) return false;
   }
-
-  Region Finish() {
-    Region out;
-    if (boxes_.empty()) return out;
-    pixman_region32_t* r = RegionAccess::Get(out);
-    pixman_box32_t extents{boxes_.front().x1, boxes_.front().y1, boxes_.front().x2, boxes_.back().y2};
-    for (const pixman_box32_t& b : boxes_) {
-      extents.x1 = std::min(extents.x1, b.x1);
-      extents.x2 = std::max(extents.x2, b.x2);
-    }
-    pixman_region32_fini(r);
-    if (boxes_.size() == 1) {
-      pixman_region32_init_with_extents(r, &extents);
-    } else {
-      // The boxes are already in pixman's canonical form, so the band record is
-      // filled in directly: a header followed by the boxes, released by pixman
-      // with free().
-      const size_t bytes = sizeof(pixman_region32_data_t) + boxes_.size() * sizeof(pixman_box32_t);
-      auto* data = static_cast<pixman_region32_data_t*>(std::malloc(bytes));
-      if (!data) throw std::bad_alloc();
-      data->size = static_cast<long>(boxes_.size());
-      data->numRects = static_cast<long>(boxes_.size());
-      std::memcpy(data + 1, boxes_.data(), boxes_.size() * sizeof(pixman_box32_t));
-      r->extents = extents;
-      r->data = data;
-    }
-    MORVEL_CHECK(out.Valid());
-    return out;
-  }
-
- private:
-  static constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-  static constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-
-  bool SameAsLast() const {
-    const pixman_box32_t* last = boxes_.data() + (boxes_.size() - lastCount_);
-    for (size_t k = 0; k < joined_.size(); ++k)
-      if (last[k].x1 != joined_[k].lo || last[k].x2 != joined_[k].hi) return false;
-    return true;
-  }
-
-  std::vector<pixman_box32_t> boxes_;
-  std::vector<Span> joined_;
-  size_t lastCount_ = 0;
-  int32_t lastBottom_ = 0;
-};
+  return true;
+}
 
 }  // namespace
 
@@ -166,17 +99,192 @@ Region Region::Clone() const {
 }
 
 Region Region::FromRects(std::span<const Rect> rects) {
-  std::vector<pixman_box32_t> boxes;
-  boxes.reserve(rects.size());
+  std::vector<Rect> sorted;
+  sorted.reserve(rects.size());
+  int64_t minTop = std::numeric_limits<int32_t>::max(), maxTop = std::numeric_limits<int32_t>::min();
   for (const Rect& r : rects) {
     const Rect n = Normalised(r);
-    if (!n.IsEmpty()) boxes.push_back(Box(n));
+    if (n.IsEmpty()) continue;
+    sorted.push_back(n);
+    minTop = std::min<int64_t>(minTop, n.top);
+    maxTop = std::max<int64_t>(maxTop, n.top);
   }
+  if (sorted.empty()) return Region();
+  if (sorted.size() == 1) return Region(sorted.front());
+  if (Banded(sorted)) {
+    // Already band by band (a round rectangle, one polygon): no sweep needed.
+    Builder out;
+    std::vector<Span> spans;
+    for (size_t k = 0; k < sorted.size();) {
+      const Rect& first = sorted[k];
+      spans.clear();
+      for (; k < sorted.size() && sorted[k].top == first.top && sorted[k].bottom == first.bottom; ++k)
+        spans.push_back({sorted[k].left, sorted[k].right});
+      out.AddBand(first.top, first.bottom, spans);
+    }
+    return out.Finish();
+  }
+  auto byTopLeft = [](const Rect& a, const Rect& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; };
+  auto byLeft = [](const Rect& a, const Rect& b) { return a.left < b.left; };
+  if (!std::is_sorted(sorted.begin(), sorted.end(), byTopLeft)) {
+    const size_t range = static_cast<size_t>(maxTop - minTop) + 1;
+    if (range <= 4 * sorted.size() + 4096) {
+      // The tops of a mask lie within the frame, so a counting sort by top
+      // does it in linear time; it keeps the order of equal tops, which the
+      // builders mostly give in order of left already.
+      std::vector<uint32_t> start(range + 1, 0);
+      for (const Rect& r : sorted) ++start[static_cast<size_t>(r.top - minTop) + 1];
+      for (size_t k = 1; k <= range; ++k) start[k] += start[k - 1];
+      std::vector<Rect> byTop(sorted.size());
+      for (const Rect& r : sorted) byTop[start[static_cast<size_t>(r.top - minTop)]++] = r;
+      sorted.swap(byTop);
+      for (auto first = sorted.begin(); first != sorted.end();) {
+        auto last = first + 1;
+        while (last != sorted.end() && last->top == first->top) ++last;
+        if (!std::is_sorted(first, last, byLeft)) std::sort(first, last, byLeft);
+        first = last;
+      }
+    } else {
+      std::sort(sorted.begin(), sorted.end(), byTopLeft);
+    }
+  }
+
+  // Sweep down the edges. Between two consecutive tops or bottoms the set of
+  // rectangles crossing a row does not change: that stretch is one band, and
+  // its spans are the active rectangles, kept in order of left, joined.
+  std::vector<Rect> active, merged;
+  std::vector<Span> spans;
+  Builder out;
+  const size_t n = sorted.size();
+  size_t next = 0;
+  int32_t y = sorted.front().top;
+  while (next < n || !active.empty()) {
+    if (active.empty()) y = sorted[next].top;
+    size_t end = next;
+    while (end < n && sorted[end].top == y) ++end;
+    if (end > next && active.empty()) {
+      active.assign(sorted.begin() + static_cast<ptrdiff_t>(next), sorted.begin() + static_cast<ptrdiff_t>(end));
+      next = end;
+    } else if (end > next) {
+      merged.resize(active.size() + (end - next));
+      std::merge(active.begin(), active.end(), sorted.begin() + static_cast<ptrdiff_t>(next),
+                 sorted.begin() + static_cast<ptrdiff_t>(end), merged.begin(), byLeft);
+      active.swap(merged);
+      next = end;
+    }
+    int32_t bottom = std::numeric_limits<int32_t>::max();
+    spans.clear();
+    for (const Rect& r : active) {
+      bottom = std::min(bottom, r.bottom);
+      if (!spans.empty() && r.left <= spans.back().right)
+        spans.back().right = std::max(spans.back().right, r.right);
+      else
+        spans.push_back({r.left, r.right});
+    }
+    const int32_t activeBottom = bottom;
+    if (next < n) bottom = std::min(bottom, sorted[next].top);
+    out.AddBand(y, bottom, spans);
+    if (activeBottom == bottom)
+      std::erase_if(active, [bottom](const Rect& r) { return r.bottom == bottom; });
+    y = bottom;
+  }
+  Region region = out.Finish();
+  MORVEL_CHECK_REGION(region);
+  return region;
+}
+
+// ---- Building band by band ------------------------------------------------------
+
+Region::Builder::~Builder() { std::free(data_); }
+
+void Region::Builder::Reserve(size_t more) {
+  if (count_ + more <= capacity_) return;
+  const size_t capacity = std::max({capacity_ * 2, count_ + more, size_t{64}});
+  void* grown = std::realloc(data_, sizeof(pixman_region32_data_t) + capacity * sizeof(pixman_box32_t));
+  if (!grown) throw std::bad_alloc();
+  data_ = grown;
+  capacity_ = capacity;
+}
+
+void Region::Builder::FallBack() {
+  const auto* boxes = reinterpret_cast<const pixman_box32_t*>(static_cast<pixman_region32_data_t*>(data_) + 1);
+  for (size_t k = 0; k < count_; ++k) unordered_.push_back({boxes[k].x1, boxes[k].y1, boxes[k].x2, boxes[k].y2});
+  count_ = bandStart_ = 0;
+  ordered_ = false;
+}
+
+void Region::Builder::AddBand(int32_t top, int32_t bottom, std::span<const Span> spans) {
+  if (top > bottom) std::swap(top, bottom);
+  if (top == bottom || spans.empty()) return;
+  if (ordered_ && count_ > 0 && top < lastBottom_) FallBack();
+  if (!ordered_) {
+    for (const Span& s : spans) unordered_.push_back({s.left, top, s.right, bottom});
+    return;
+  }
+  Reserve(spans.size());
+  pixman_box32_t* const boxes = reinterpret_cast<pixman_box32_t*>(static_cast<pixman_region32_data_t*>(data_) + 1);
+  const size_t start = count_;
+  size_t end = start;
+  int32_t prevLeft = std::numeric_limits<int32_t>::min();
+  for (const Span& s : spans) {
+    const int32_t l = std::min(s.left, s.right), r = std::max(s.left, s.right);
+    if (l == r) continue;
+    if (l < prevLeft) {
+      // Spans out of order: this band and everything after it go the slow way.
+      FallBack();
+      for (const Span& u : spans) unordered_.push_back({u.left, top, u.right, bottom});
+      return;
+    }
+    prevLeft = l;
+    if (end > start && l <= boxes[end - 1].x2)
+      boxes[end - 1].x2 = std::max(boxes[end - 1].x2, r);
+    else
+      boxes[end++] = {l, top, r, bottom};
+  }
+  if (end == start) return;
+  const size_t n = end - start;
+  minLeft_ = start == 0 ? boxes[start].x1 : std::min(minLeft_, boxes[start].x1);
+  maxRight_ = start == 0 ? boxes[end - 1].x2 : std::max(maxRight_, boxes[end - 1].x2);
+  // A band right below an equal one extends it instead.
+  bool same = start > 0 && lastBottom_ == top && start - bandStart_ == n;
+  for (size_t k = 0; same && k < n; ++k)
+    same = boxes[bandStart_ + k].x1 == boxes[start + k].x1 && boxes[bandStart_ + k].x2 == boxes[start + k].x2;
+  if (same) {
+    for (size_t k = bandStart_; k < start; ++k) boxes[k].y2 = bottom;
+  } else {
+    bandStart_ = start;
+    count_ = end;
+  }
+  lastBottom_ = bottom;
+}
+
+Region Region::Builder::Finish() {
   Region out;
-  if (!boxes.empty()) {
-    pixman_region32_fini(Raw(out));
-    pixman_region32_init_rects(Raw(out), boxes.data(), static_cast<int>(boxes.size()));
+  if (!ordered_) {
+    std::vector<Rect> rects = std::move(unordered_);
+    unordered_.clear();
+    count_ = bandStart_ = 0;
+    ordered_ = true;
+    return FromRects(rects);
   }
+  auto* data = static_cast<pixman_region32_data_t*>(data_);
+  auto* boxes = reinterpret_cast<pixman_box32_t*>(data + 1);
+  pixman_region32_t* r = Raw(out);
+  if (count_ == 1) {
+    pixman_region32_fini(r);
+    pixman_region32_init_with_extents(r, boxes);
+  } else if (count_ > 1) {
+    // The boxes are already in pixman's canonical form, so the band record is
+    // handed over as it is; pixman releases it with free().
+    pixman_region32_fini(r);
+    data->size = static_cast<long>(capacity_);
+    data->numRects = static_cast<long>(count_);
+    r->extents = {minLeft_, boxes[0].y1, maxRight_, boxes[count_ - 1].y2};
+    r->data = data;
+    data_ = nullptr;
+    capacity_ = 0;
+  }
+  count_ = bandStart_ = 0;
   MORVEL_CHECK_REGION(out);
   return out;
 }
@@ -381,13 +489,16 @@ Region Region::Polygon(std::span<const Point> points) {
   if (edges.empty()) return Region();
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yTop < b.yTop; });
 
-  BandBuilder bands;
+  Builder bands;
   std::vector<Edge*> active;
   struct Crossing {
     int64_t x;
     int dir;
   };
   std::vector<Crossing> xs;
+  // Edges may run far beyond 32 bits' reach: spans are clipped to it.
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
   std::vector<Span> spans;
   size_t next = 0;
   int64_t y = edges.front().yTop;
@@ -404,9 +515,12 @@ Region Region::Polygon(std::span<const Point> points) {
       const int before = winding;
       winding += c.dir;
       if (before == 0 && winding != 0) start = c.x;
-      if (before != 0 && winding == 0 && c.x > start) spans.push_back({start, c.x});
+      if (before != 0 && winding == 0 && c.x > start) {
+        const int64_t lo = std::clamp(start, kMin, kMax), hi = std::clamp(c.x, kMin, kMax);
+        if (lo < hi) spans.push_back({static_cast<int32_t>(lo), static_cast<int32_t>(hi)});
+      }
     }
-    bands.AddRow(y, spans);
+    if (y >= kMin && y < kMax) bands.AddBand(static_cast<int32_t>(y), static_cast<int32_t>(y + 1), spans);
     // Step to the next row and drop the edges that end there.
     ++y;
     size_t keep = 0;

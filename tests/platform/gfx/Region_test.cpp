@@ -1,9 +1,11 @@
 // Region algebra against a plain pixel mask, and the constructors' edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/Region.h"
@@ -126,6 +128,117 @@ TEST(Region, AlgebraMatchesPixelMaskOnSeededRandomInputs) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// The union of the rectangles made one CombineRgn at a time.
+Region PlainUnion(const std::vector<Rect>& rects) {
+  Region r;
+  for (const Rect& part : rects) r.Union(part);
+  return r;
+}
+
+TEST(Region, FromRectsMatchesThePlainUnionOnSeededRandomSets) {
+  std::mt19937 rng(1215);
+  std::uniform_int_distribution<int32_t> small(kLo, kHi - 1);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<Rect> rects(rng() % 40);
+    Mask mask;
+    for (Rect& r : rects) {
+      // Inverted and empty rectangles, and edges from a few values so that
+      // rectangles touch and share tops and bottoms.
+      r = rng() % 3 ? RandomRect(rng) : Rect{small(rng) / 8 * 8, small(rng) / 8 * 8, small(rng) / 8 * 8, small(rng) / 8 * 8};
+      mask.AddRect(r);
+    }
+    if (round % 4 == 0) {
+      // Sorted input, as the builders hand it over, takes other paths.
+      std::sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) {
+        return std::min(a.top, a.bottom) != std::min(b.top, b.bottom) ? std::min(a.top, a.bottom) < std::min(b.top, b.bottom)
+                                                                      : std::min(a.left, a.right) < std::min(b.left, b.right);
+      });
+    }
+    const Region r = Region::FromRects(rects);
+    ExpectSame(r, mask);
+    EXPECT_EQ(r.Rects(), PlainUnion(rects).Rects()) << "round " << round;
+    if (HasFailure()) return;
+  }
+}
+
+TEST(Region, FromRectsOfBandsAndFarApartRectangles) {
+  // Rows one under the other, as a round rectangle gives them; a band of
+  // several spans; then the same with one row out of place.
+  std::vector<Rect> rows{{0, 0, 10, 1}, {2, 1, 8, 2}, {2, 2, 8, 3}, {0, 5, 3, 9}, {4, 5, 6, 9}, {6, 5, 9, 9}};
+  EXPECT_EQ(Region::FromRects(rows).Rects(), PlainUnion(rows).Rects());
+  EXPECT_EQ(Region::FromRects(rows).Rects(), (std::vector<Rect>{{0, 0, 10, 1}, {2, 1, 8, 3}, {0, 5, 3, 9}, {4, 5, 9, 9}}));
+  std::swap(rows[1], rows[4]);
+  EXPECT_EQ(Region::FromRects(rows).Rects(), PlainUnion(rows).Rects());
+  // Tops too far apart for a counting sort.
+  const std::vector<Rect> far{{5, INT32_MAX - 3, 9, INT32_MAX},
+                              {0, INT32_MIN, 4, INT32_MIN + 2},
+                              {INT32_MIN, 0, INT32_MAX, 1},
+                              {3, INT32_MIN + 1, 6, INT32_MIN + 5}};
+  EXPECT_EQ(Region::FromRects(far).Rects(), PlainUnion(far).Rects());
+  EXPECT_TRUE(Region::FromRects(far).Valid());
+}
+
+TEST(Region, BuilderMatchesFromRectsInAndOutOfOrder) {
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<int32_t> c(kLo, kHi - 1);
+  for (int round = 0; round < 400; ++round) {
+    // Bands in order unless the round says otherwise; spans in order of left
+    // (touching, overlapping, empty, inverted) unless the round says otherwise.
+    const bool bandsInOrder = round % 3 != 0, spansInOrder = round % 5 != 0;
+    Region::Builder builder;
+    std::vector<Rect> rects;
+    Mask mask;
+    int32_t y = kLo;
+    const int bands = static_cast<int>(rng() % 12);
+    for (int b = 0; b < bands; ++b) {
+      int32_t top, bottom;
+      if (bandsInOrder) {
+        top = std::min<int32_t>(y + static_cast<int32_t>(rng() % 3), kHi - 1);
+        bottom = std::min<int32_t>(top + static_cast<int32_t>(rng() % 5), kHi);
+        y = bottom;
+        if (rng() % 4 == 0) std::swap(top, bottom);  // inverted band
+      } else {
+        top = c(rng);
+        bottom = c(rng);
+      }
+      std::vector<Region::Span> spans(rng() % 6);
+      int32_t x = kLo;
+      for (Region::Span& s : spans) {
+        if (spansInOrder) {
+          s.left = std::min<int32_t>(x + static_cast<int32_t>(rng() % 6) - 2, kHi - 1);
+          s.left = std::max(s.left, x);
+          s.right = std::min<int32_t>(s.left + static_cast<int32_t>(rng() % 8), kHi);
+          x = s.left;
+        } else {
+          s = {c(rng), c(rng)};
+        }
+        const Rect r{s.left, top, s.right, bottom};
+        rects.push_back(r);
+        mask.AddRect(r);
+      }
+      builder.AddBand(top, bottom, spans);
+    }
+    const Region r = builder.Finish();
+    ExpectSame(r, mask);
+    EXPECT_EQ(r.Rects(), Region::FromRects(rects).Rects()) << "round " << round;
+    if (HasFailure()) return;
+  }
+}
+
+TEST(Region, BuilderJoinsEqualBandsAndStartsAfreshAfterFinish) {
+  Region::Builder b;
+  const Region::Span two[] = {{0, 3}, {5, 8}};
+  const Region::Span touching[] = {{0, 2}, {2, 3}, {5, 8}};
+  b.AddBand(0, 2, two);
+  b.AddBand(2, 4, touching);  // the same spans once joined: one band 0..4
+  b.AddBand(5, 6, two);       // a gap: a band of its own
+  EXPECT_EQ(b.Finish().Rects(), (std::vector<Rect>{{0, 0, 3, 4}, {5, 0, 8, 4}, {0, 5, 3, 6}, {5, 5, 8, 6}}));
+  EXPECT_TRUE(b.Finish().IsEmpty());
+  const Region::Span one[] = {{4, 9}};
+  b.AddBand(1, 3, one);
+  EXPECT_EQ(b.Finish().Rects(), (std::vector<Rect>{{4, 1, 9, 3}}));
 }
 
 TEST(Region, RectangleConstructorNormalisesAndEmptyAllocatesNothing) {

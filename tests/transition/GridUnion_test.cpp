@@ -1,0 +1,84 @@
+// The grid union against the plain union of the same rectangles, on seeded
+// random columns and rows: overlapping, touching, empty, inverted and off the
+// grid.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "transition/GridUnion.h"
+
+namespace morvel {
+namespace {
+
+// Both must be the same pixel set; in the canonical banded form that means the
+// same rectangles.
+void ExpectSameRegion(const Region& got, const std::vector<Rect>& parts, const std::string& what) {
+  Region want;
+  for (const Rect& r : parts) want.Union(r);  // one CombineRgn per part
+  ASSERT_TRUE(got.Valid()) << what;
+  EXPECT_EQ(got.Rects(), want.Rects()) << what;
+}
+
+TEST(GridUnion, MatchesThePlainUnionOfItsParts) {
+  std::mt19937 rng(615);
+  struct Grid {
+    int32_t pitch, width;
+  };
+  // Touching columns, overlapping ones (the ragged masks' 5 + w mod 5), and the
+  // widest a grid allows.
+  const Grid grids[] = {{5, 5}, {5, 8}, {3, 5}, {1, 1}};
+  for (const Grid& g : grids) {
+    for (int round = 0; round < 200; ++round) {
+      const int32_t columns = 1 + static_cast<int32_t>(rng() % 150);
+      GridUnion acc(g.pitch, g.width, columns);
+      std::vector<Rect> parts;
+      auto coord = [&](int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % static_cast<uint32_t>(hi - lo)); };
+      const int nColumns = static_cast<int>(rng() % 300);
+      const int nRows = static_cast<int>(rng() % 12);
+      for (int k = 0; k < nColumns; ++k) {
+        // A few columns off the grid on either side.
+        const int32_t c = coord(-2, columns + 2);
+        // Tops and bottoms from a narrow range make runs of equal edges.
+        const int32_t top = coord(-5, 40), bottom = rng() % 4 ? coord(-5, 40) : top;
+        acc.AddColumn(c, top, bottom);
+        parts.push_back({c * g.pitch, top, c * g.pitch + g.width, bottom});
+      }
+      for (int k = 0; k < nRows; ++k) {
+        const Rect r{coord(-10, columns * g.pitch + 10), coord(-5, 40), coord(-10, columns * g.pitch + 10),
+                     coord(-5, 40)};
+        acc.AddRow(r);
+        parts.push_back(r);
+      }
+      const bool anything = nColumns + nRows > 0;
+      const std::optional<Region> got = acc.Take();
+      ASSERT_EQ(got.has_value(), anything);
+      if (anything) ExpectSameRegion(*got, parts, "pitch " + std::to_string(g.pitch) + " round " + std::to_string(round));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(GridUnion, AnEmptyPartStillCountsAsAdded) {
+  GridUnion acc(5, 5, 10);
+  acc.AddColumn(3, 7, 7);
+  const std::optional<Region> r = acc.Take();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(r->IsEmpty());
+  EXPECT_FALSE(GridUnion(5, 5, 10).Take().has_value());
+}
+
+TEST(GridUnion, AGridThatBreaksTheRuleFallsBackToPlainRectangles) {
+  // Columns 4 wide every 2 pixels reach past their neighbours: runs are not
+  // spans, so the columns are swept like rows.
+  GridUnion acc(2, 4, 20);
+  std::vector<Rect> parts;
+  for (int32_t c = 0; c < 20; c += 2) {
+    acc.AddColumn(c, c, 30 - c);
+    parts.push_back({2 * c, c, 2 * c + 4, 30 - c});
+  }
+  ExpectSameRegion(acc.Build(), parts, "pitch 2 width 4");
+}
+
+}  // namespace
+}  // namespace morvel
