@@ -363,6 +363,8 @@ namespace {
 constexpr double kRoundShift = 6755399441055744.0;
 inline double RoundEven(double v) { return (v + kRoundShift) - kRoundShift; }
 
+constexpr int32_t kTurnTileW = 64;  // columns of a tile of the turn: at most 64, one bit per column
+
 // One turn of the picture about the pivot. The source of frame pixel (m, r) is
 // (pivotX + RoundEven(colCos[m] - (r - pivotY) * sin),
 //  pivotY + RoundEven(colSin[m] + (r - pivotY) * cos)),
@@ -456,7 +458,12 @@ __attribute__((target("avx2"))) void TurnRunAvx2(const Turn& t, int32_t r, int32
   const double* colCos = t.colCos;
   const double* colSin = t.colSin;
   const uint8_t* source = t.picture.ScanLine(0);
-  uint8_t* out = t.display.ScanLine(r);
+  // The pixels are gathered into a small buffer and copied out per run: stores
+  // straight into the frame would keep landing 4 KB apart from the reads that
+  // follow them, which the processor cannot tell from a real overlap.
+  alignas(32) uint8_t staged[3 * kTurnTileW + 8];
+  uint8_t* const frameRow = t.display.ScanLine(r);
+  uint8_t* out = staged - 3 * static_cast<ptrdiff_t>(m0);
   int32_t m = m0;
   for (; m + 8 <= m1; m += 8) {
     // x + 1.5 * 2^52 is the first half of RoundEven(x), and its low 32 bits hold
@@ -481,6 +488,7 @@ __attribute__((target("avx2"))) void TurnRunAvx2(const Turn& t, int32_t r, int32
     for (int j = 0; j < 7; ++j) std::memcpy(o + 3 * j, &pixels[j], 4);
     std::memcpy(o + 21, &pixels[7], m + 8 < m1 ? 4 : 3);
   }
+  std::memcpy(frameRow + 3 * static_cast<size_t>(m0), staged, 3 * static_cast<size_t>(m - m0));
   TurnRunPortable(t, r, m, m1, rowSin, rowCos);
 }
 
@@ -518,7 +526,6 @@ __attribute__((target("avx2"))) void TurnRowAvx2(const Turn& t, int32_t r, int32
 // The frame is walked in tiles, so that the sources of a tile stay within the
 // cache. A tile whose corners all land beyond one edge of the picture lies
 // wholly outside it; one whose corners all land inside needs no test per pixel.
-constexpr int32_t kTurnTileW = 64;  // at most 64: one bit per column
 constexpr int32_t kTurnTileH = 32;
 
 void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int32_t pivotX, int32_t pivotY,
