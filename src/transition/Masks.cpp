@@ -12,7 +12,6 @@
 #include <limits>
 #include <vector>
 
-#include "platform/gfx/Draw.h"
 #include "platform/sys/Random.h"
 #include "transition/GridUnion.h"
 
