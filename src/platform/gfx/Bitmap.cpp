@@ -1,11 +1,14 @@
 // Pixel storage of a bitmap and its canvas lock.
 #include "platform/gfx/Bitmap.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/mman.h>
 
 #include "platform/Check.h"
 
@@ -20,13 +23,31 @@ size_t RowStride(int32_t width) { return (static_cast<size_t>(width) * 3 + 3) & 
 // word, or four pixels as one 16-byte load, even at the very end of the pixels.
 constexpr size_t kSlack = 16;
 
-std::unique_ptr<uint8_t[]> Allocate(size_t bytes) {
-  std::unique_ptr<uint8_t[]> p(new uint8_t[bytes + kSlack]);
+// Bitmaps of 2 MB and more are aligned to, and asked to live on, huge pages. The
+// turning transitions read the picture along slanted paths that cross a row,
+// and so a 4 KB page, every pixel or two; with small pages nearly every read
+// then misses the address-translation cache, which is dear on a virtual machine.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+}  // namespace
+
+void Bitmap::Release::operator()(uint8_t* p) const noexcept { std::free(p); }
+
+std::unique_ptr<uint8_t[], Bitmap::Release> Bitmap::Allocate(size_t bytes) {
+  const size_t total = bytes + kSlack;
+  void* raw = nullptr;
+  if (total >= kHugePage) {
+    const size_t rounded = (total + kHugePage - 1) / kHugePage * kHugePage;
+    raw = std::aligned_alloc(kHugePage, rounded);
+    if (raw != nullptr) madvise(raw, rounded, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+  } else {
+    raw = std::malloc(total);
+  }
+  if (raw == nullptr) throw std::bad_alloc();
+  std::unique_ptr<uint8_t[], Release> p(static_cast<uint8_t*>(raw));
   std::memset(p.get() + bytes, 0, kSlack);
   return p;
 }
-
-}  // namespace
 
 Bitmap::Bitmap(int32_t width, int32_t height) { SetSize(width, height); }
 

@@ -59,7 +59,12 @@ class Bitmap {
   int32_t width_ = 0;
   int32_t height_ = 0;
   size_t stride_ = 0;
-  std::unique_ptr<uint8_t[]> data_;
+  // Pixel memory comes from the C allocator (see Allocate).
+  struct Release {
+    void operator()(uint8_t* p) const noexcept;
+  };
+  static std::unique_ptr<uint8_t[], Release> Allocate(size_t bytes);
+  std::unique_ptr<uint8_t[], Release> data_;
   std::atomic<bool> locked_{false};
 };
 
