@@ -476,16 +476,23 @@ __attribute__((target("avx2"))) void TurnRunAvx2(const Turn& t, int32_t r, int32
     const __m256i v = _mm256_add_epi32(LowWords(v0, v1), py);
     // Byte offsets fit 32 bits: the caller checks the picture's size.
     const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(v, stride), _mm256_add_epi32(u, _mm256_add_epi32(u, u)));
-    alignas(32) int32_t offsets[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), offset);
-    // All eight pixels are read before any is written, so that no read waits
-    // for a store.
-    constexpr int kSlot[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-    uint32_t pixels[8];
-    for (int j = 0; j < 8; ++j) std::memcpy(&pixels[j], source + offsets[kSlot[j]], 4);
+    // The offsets leave the vector register two at a time: the low half holds
+    // pixels 0, 1, 4 and 5, the high half 2, 3, 6 and 7. Each pixel moves as a
+    // four-byte word whose extra byte the next pixel overwrites; the buffer has
+    // room for the last one's.
+    const __m128i low = _mm256_castsi256_si128(offset), high = _mm256_extracti128_si256(offset, 1);
+    const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(low)),
+                               static_cast<uint64_t>(_mm_cvtsi128_si64(high)),
+                               static_cast<uint64_t>(_mm_extract_epi64(low, 1)),
+                               static_cast<uint64_t>(_mm_extract_epi64(high, 1))};
     uint8_t* o = out + 3 * static_cast<size_t>(m);
-    for (int j = 0; j < 7; ++j) std::memcpy(o + 3 * j, &pixels[j], 4);
-    std::memcpy(o + 21, &pixels[7], m + 8 < m1 ? 4 : 3);
+    for (int j = 0; j < 4; ++j) {
+      uint32_t first, second;
+      std::memcpy(&first, source + static_cast<uint32_t>(pairs[j]), 4);
+      std::memcpy(&second, source + static_cast<uint32_t>(pairs[j] >> 32), 4);
+      std::memcpy(o + 6 * j, &first, 4);
+      std::memcpy(o + 6 * j + 3, &second, 4);
+    }
   }
   std::memcpy(frameRow + 3 * static_cast<size_t>(m0), staged, 3 * static_cast<size_t>(m - m0));
   TurnRunPortable(t, r, m, m1, rowSin, rowCos);
