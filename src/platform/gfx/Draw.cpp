@@ -130,11 +130,28 @@ void DrawBitmapClipped(Bitmap& dst, int32_t x, int32_t y, const Bitmap& src, con
 
 namespace {
 
-// dst = (a & mask) | (b & ~mask), byte by byte; the compiler vectorises it, in
-// 32-byte steps where the processor has them.
-__attribute__((target_clones("avx2", "default"))) void SelectRow(uint8_t* __restrict d, const uint8_t* __restrict a, const uint8_t* __restrict b,
-               const uint8_t* __restrict m, size_t n) {
+// dst = (a & mask) | (b & ~mask), byte by byte; the compiler vectorises it.
+__attribute__((always_inline)) inline void SelectBytes(uint8_t* __restrict d, const uint8_t* __restrict a,
+                                                        const uint8_t* __restrict b, const uint8_t* __restrict m,
+                                                        size_t n) {
   for (size_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>((a[k] & m[k]) | (b[k] & ~m[k]));
+}
+
+// The same in 32-byte steps, for processors that have them. Chosen at run time
+// rather than through an indirect function, which the thread checker's start-up
+// does not survive.
+__attribute__((target("avx2"))) void SelectBytesAvx2(uint8_t* __restrict d, const uint8_t* __restrict a,
+                                                     const uint8_t* __restrict b, const uint8_t* __restrict m,
+                                                     size_t n) {
+  SelectBytes(d, a, b, m, n);
+}
+
+void SelectRow(uint8_t* d, const uint8_t* a, const uint8_t* b, const uint8_t* m, size_t n) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    SelectBytesAvx2(d, a, b, m, n);
+  else
+    SelectBytes(d, a, b, m, n);
 }
 
 // A band is composed through a byte mask when it has at least this many spans
