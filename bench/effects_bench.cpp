@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameBaseline.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/sys/Random.h"
 #include "platform/ui/headless/HeadlessApplication.h"
@@ -23,16 +24,10 @@
 namespace {
 
 using namespace morvel;
+using bench::Median;
+using bench::Now;
 
 constexpr int32_t kW = 1920, kH = 1080;
-
-double Now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 Bitmap Picture(uint32_t seed) {
   Bitmap b(kW, kH);
@@ -41,23 +36,6 @@ Bitmap Picture(uint32_t seed) {
     for (size_t i = 0; i < b.Stride(); ++i) p[i] = static_cast<uint8_t>(i * 7 + y * 13 + seed);
   }
   return b;
-}
-
-// The median time of one memcpy of the frame's pixels.
-double MemcpyTime() {
-  const Bitmap src = Picture(1);
-  Bitmap dst(kW, kH);
-  const size_t bytes = src.Stride() * kH;
-  std::vector<double> times;
-  for (int i = 0; i < 60; ++i) {
-    const double t0 = Now();
-    std::memcpy(dst.ScanLine(0), src.ScanLine(0), bytes);
-    const double t1 = Now();
-    // Keep the copy observable.
-    if (dst.ScanLine(kH - 1)[i] == 0xFF && src.ScanLine(0)[0] == 0xFE) std::puts("");
-    times.push_back(t1 - t0);
-  }
-  return Median(times);
 }
 
 }  // namespace
@@ -82,7 +60,7 @@ int main(int argc, char** argv) {
   const Bitmap picture = Picture(99);
   screen.SetPicture(&picture);
 
-  const double before = MemcpyTime();
+  const double before = bench::FrameMemcpyTime(kW, kH);
   std::vector<double> ratios(151, 0.0);
   std::vector<double> medians(151, 0.0);
   for (int style = first; style <= last; ++style) {
@@ -99,7 +77,7 @@ int main(int argc, char** argv) {
     }
     medians[style] = Median(frames);
   }
-  const double after = MemcpyTime();
+  const double after = bench::FrameMemcpyTime(kW, kH);
   const double base = std::min(before, after);
 
   std::printf("memcpy of the %d x %d frame: %.1f us (%.1f before, %.1f after the styles)\n", kW, kH,

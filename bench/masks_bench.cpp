@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "FrameBaseline.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/sys/Random.h"
 #include "transition/Effects.h"
@@ -18,30 +19,10 @@
 namespace {
 
 using namespace morvel;
+using bench::Median;
+using bench::Now;
 
 constexpr int32_t kW = 1920, kH = 1080;
-
-double Now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double MemcpyTime() {
-  Bitmap src(kW, kH), dst(kW, kH);
-  std::memset(src.ScanLine(0), 7, src.Stride() * kH);
-  std::memset(dst.ScanLine(0), 9, dst.Stride() * kH);
-  std::vector<double> times;
-  for (int i = 0; i < 60; ++i) {
-    const double t0 = Now();
-    std::memcpy(dst.ScanLine(0), src.ScanLine(0), src.Stride() * kH);
-    times.push_back(Now() - t0);
-    if (dst.ScanLine(kH - 1)[i] == 0xFF) std::puts("");
-  }
-  return Median(times);
-}
 
 bool IsMaskStyle(int style) { return (style >= 58 && style <= 117) || (style >= 123 && style <= 127); }
 
@@ -57,7 +38,7 @@ int main(int argc, char** argv) {
   }
   RandSeed(1);
   Bitmap display(kW, kH), picture(kW, kH);
-  const double before = MemcpyTime();
+  const double before = bench::FrameMemcpyTime(kW, kH);
   std::vector<std::pair<int, double>> medians;
   size_t boxes = 0;
   for (int style = std::max(first, 58); style <= std::min(last, 127); ++style) {
@@ -74,7 +55,7 @@ int main(int argc, char** argv) {
     }
     medians.emplace_back(style, Median(frames));
   }
-  const double base = std::min(before, MemcpyTime());
+  const double base = std::min(before, bench::FrameMemcpyTime(kW, kH));
   std::printf("memcpy of the %d x %d frame: %.1f us; %zu boxes built\n", kW, kH, base * 1e6, boxes);
   for (const auto& [style, t] : medians)
     std::printf("%5d  %8.1f us  %6.3f  %s\n", style, t * 1e6, t / base, EffectTable[style - 1].Name);

@@ -5,6 +5,8 @@
 #include <bit>
 #include <limits>
 
+#include "platform/SortByKey.h"
+
 namespace morvel {
 
 GridUnion::GridUnion(int32_t pitch, int32_t width, int32_t columns)
@@ -84,22 +86,8 @@ Region GridUnion::Build() {
 }
 
 void GridUnion::SortEvents() {
-  auto byY = [](const Event& a, const Event& b) { return a.y < b.y; };
-  if (events_.empty() || std::is_sorted(events_.begin(), events_.end(), byY)) return;
-  const auto [lo, hi] = std::minmax_element(events_.begin(), events_.end(), byY);
-  const size_t range = static_cast<size_t>(static_cast<int64_t>(hi->y) - lo->y) + 1;
-  if (range > 4 * events_.size() + 4096) {
-    std::sort(events_.begin(), events_.end(), byY);
-    return;
-  }
-  // A counting sort: the edges of a mask lie within about the frame.
-  const int32_t base = lo->y;
-  std::vector<uint32_t> start(range + 1, 0);
-  for (const Event& e : events_) ++start[static_cast<size_t>(e.y - base) + 1];
-  for (size_t k = 1; k <= range; ++k) start[k] += start[k - 1];
-  std::vector<Event> sorted(events_.size());
-  for (const Event& e : events_) sorted[start[static_cast<size_t>(e.y - base)]++] = e;
-  events_.swap(sorted);
+  // The edges of a mask lie within about the frame.
+  StableSortByKey(events_, [](const Event& e) { return e.y; });
 }
 
 // The spans of the current band: the runs of columns that cross it and the

@@ -72,20 +72,16 @@ TEST(PercentBlend, OnePassEqualsTheOldPictureDrawnFirst) {
   for (const Sizes& sizes : MixedSizes()) {
     const Bitmap display = Noise(sizes.display, gen), old = Noise(sizes.old, gen), picture = Noise(sizes.picture, gen);
     for (int p : {0, 1, 37, 50, 99, 100}) {
-      Bitmap want = display.Clone();
-      DrawBitmap(want, 0, 0, old);
-      PercentBlend(want, picture, static_cast<uint8_t>(p));
-      Bitmap got = display.Clone();
-      PercentBlend(got, old, picture, static_cast<uint8_t>(p));
-      ASSERT_EQ(Difference(got, want), "") << Describe(sizes) << ", P " << p;
-
       // The old picture may be the new one.
-      Bitmap wantSame = display.Clone();
-      DrawBitmap(wantSame, 0, 0, picture);
-      PercentBlend(wantSame, picture, static_cast<uint8_t>(p));
-      Bitmap gotSame = display.Clone();
-      PercentBlend(gotSame, picture, picture, static_cast<uint8_t>(p));
-      ASSERT_EQ(Difference(gotSame, wantSame), "") << Describe(sizes) << ", same picture, P " << p;
+      for (const Bitmap* under : {&old, &picture}) {
+        Bitmap want = display.Clone();
+        DrawBitmap(want, 0, 0, *under);
+        PercentBlend(want, picture, static_cast<uint8_t>(p));
+        Bitmap got = display.Clone();
+        PercentBlend(got, *under, picture, static_cast<uint8_t>(p));
+        ASSERT_EQ(Difference(got, want), "")
+            << Describe(sizes) << (under == &picture ? ", same picture" : "") << ", P " << p;
+      }
     }
   }
 }

@@ -24,6 +24,7 @@
 #include <limits>
 
 #include "platform/Check.h"
+#include "platform/SortByKey.h"
 #include "platform/gfx/RegionAccess.h"
 
 namespace morvel {
@@ -101,13 +102,10 @@ Region Region::Clone() const {
 Region Region::FromRects(std::span<const Rect> rects) {
   std::vector<Rect> sorted;
   sorted.reserve(rects.size());
-  int64_t minTop = std::numeric_limits<int32_t>::max(), maxTop = std::numeric_limits<int32_t>::min();
   for (const Rect& r : rects) {
     const Rect n = Normalised(r);
     if (n.IsEmpty()) continue;
     sorted.push_back(n);
-    minTop = std::min<int64_t>(minTop, n.top);
-    maxTop = std::max<int64_t>(maxTop, n.top);
   }
   if (sorted.empty()) return Region();
   if (sorted.size() == 1) return Region(sorted.front());
@@ -124,29 +122,15 @@ Region Region::FromRects(std::span<const Rect> rects) {
     }
     return out.Finish();
   }
-  auto byTopLeft = [](const Rect& a, const Rect& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; };
+  // The builders mostly give the rectangles of one top in order of left
+  // already, which the stable sort by top keeps.
   auto byLeft = [](const Rect& a, const Rect& b) { return a.left < b.left; };
-  if (!std::is_sorted(sorted.begin(), sorted.end(), byTopLeft)) {
-    const size_t range = static_cast<size_t>(maxTop - minTop) + 1;
-    if (range <= 4 * sorted.size() + 4096) {
-      // The tops of a mask lie within the frame, so a counting sort by top
-      // does it in linear time; it keeps the order of equal tops, which the
-      // builders mostly give in order of left already.
-      std::vector<uint32_t> start(range + 1, 0);
-      for (const Rect& r : sorted) ++start[static_cast<size_t>(r.top - minTop) + 1];
-      for (size_t k = 1; k <= range; ++k) start[k] += start[k - 1];
-      std::vector<Rect> byTop(sorted.size());
-      for (const Rect& r : sorted) byTop[start[static_cast<size_t>(r.top - minTop)]++] = r;
-      sorted.swap(byTop);
-      for (auto first = sorted.begin(); first != sorted.end();) {
-        auto last = first + 1;
-        while (last != sorted.end() && last->top == first->top) ++last;
-        if (!std::is_sorted(first, last, byLeft)) std::sort(first, last, byLeft);
-        first = last;
-      }
-    } else {
-      std::sort(sorted.begin(), sorted.end(), byTopLeft);
-    }
+  StableSortByKey(sorted, [](const Rect& r) { return r.top; });
+  for (auto first = sorted.begin(); first != sorted.end();) {
+    auto last = first + 1;
+    while (last != sorted.end() && last->top == first->top) ++last;
+    if (!std::is_sorted(first, last, byLeft)) std::sort(first, last, byLeft);
+    first = last;
   }
 
   // Sweep down the edges. Between two consecutive tops or bottoms the set of
