@@ -23,7 +23,15 @@ inline double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The median time of one memcpy of the pixels of a width x height frame.
+// Element-wise minimum: the best of several rounds of the same frames. Noise
+// on a shared machine only ever adds time, so the best round is the closest
+// to what the work itself costs, and both sides of a ratio are measured so.
+inline void KeepBest(std::vector<double>& best, const std::vector<double>& round) {
+  if (best.empty()) best = round;
+  for (size_t i = 0; i < best.size() && i < round.size(); ++i) best[i] = std::min(best[i], round[i]);
+}
+
+// The best time of one memcpy of the pixels of a width x height frame.
 inline double FrameMemcpyTime(int32_t width, int32_t height) {
   Bitmap src(width, height), dst(width, height);
   const size_t bytes = src.Stride() * static_cast<size_t>(height);
@@ -37,7 +45,7 @@ inline double FrameMemcpyTime(int32_t width, int32_t height) {
     // Keep the copy observable.
     if (dst.ScanLine(height - 1)[i % dst.Stride()] == 0xFF) std::puts("");
   }
-  return Median(times);
+  return *std::min_element(times.begin(), times.end());
 }
 
 }  // namespace morvel::bench

@@ -2,11 +2,15 @@
 // rendered through the transition component (manual mode, Step 4, progress
 // 1..99) and its median frame time is given as a ratio to one memcpy of the
 // frame measured in the same run. Times are processor time of this process,
-// so that other load on the machine does not enter the figures.
+// so that other load on the machine enters the figures as little as it can.
+// The frames are rendered in several rounds, each round going through all the
+// styles, and each frame counts with its best round; the memcpy is timed the
+// same way. A burst of load from elsewhere then costs one round of every
+// style a little instead of all the frames of one style.
 //
 // Prints a table, a summary (worst style, median style) and one line
 // "ratio style-N VALUE" per style. An argument "--styles=A-B" limits the styles;
-// "--rounds=N" renders each style's frames N times (3 by default), for profiling.
+// "--rounds=N" sets the rounds (5 by default).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +45,7 @@ Bitmap Picture(uint32_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int first = 1, last = 150, rounds = 3;
+  int first = 1, last = 150, rounds = 5;
   for (int i = 1; i < argc; ++i) {
     if (std::sscanf(argv[i], "--rounds=%d", &rounds) == 1) rounds = std::max(rounds, 1);
     if (std::strncmp(argv[i], "--styles=", 9) == 0 && std::sscanf(argv[i] + 9, "%d-%d", &first, &last) < 2) {
@@ -63,9 +67,10 @@ int main(int argc, char** argv) {
   const double before = bench::FrameMemcpyTime(kW, kH);
   std::vector<double> ratios(151, 0.0);
   std::vector<double> medians(151, 0.0);
-  for (int style = first; style <= last; ++style) {
-    std::vector<double> frames;
-    for (int round = 0; round < rounds; ++round) {
+  std::vector<std::vector<double>> best(151);
+  for (int round = 0; round < rounds; ++round) {
+    for (int style = first; style <= last; ++style) {
+      std::vector<double> frames;
       screen.Style = style;
       screen.StartTransition();  // renders the frame for 0, untimed
       for (int p = 1; p <= 99; p += 4) {
@@ -74,9 +79,10 @@ int main(int argc, char** argv) {
         frames.push_back(Now() - t0);
       }
       screen.StopTransition();
+      bench::KeepBest(best[style], frames);
     }
-    medians[style] = Median(frames);
   }
+  for (int style = first; style <= last; ++style) medians[style] = Median(best[style]);
   const double after = bench::FrameMemcpyTime(kW, kH);
   const double base = std::min(before, after);
 

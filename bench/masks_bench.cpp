@@ -1,10 +1,11 @@
 // Cost of the clip regions of the mask styles at 1920 x 1080: the effect step
 // of each style (which for these styles only builds the region) over progress
 // 1..99 at Step 4, as a ratio of its median to one memcpy of the frame measured
-// in the same run. Times are processor time of this process.
+// in the same run. Times are processor time of this process; each frame counts
+// with the best of its rounds, and the memcpy is timed the same way.
 //
 // Prints one line per style and "ratio mask-N VALUE". "--styles=A-B" limits the
-// styles; "--rounds=N" repeats the frames (5 by default), for profiling.
+// styles; "--rounds=N" repeats the frames (5 by default).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +44,9 @@ int main(int argc, char** argv) {
   size_t boxes = 0;
   for (int style = std::max(first, 58); style <= std::min(last, 127); ++style) {
     if (!IsMaskStyle(style)) continue;
-    std::vector<double> frames;
+    std::vector<double> best;
     for (int round = 0; round < rounds; ++round) {
+      std::vector<double> frames;
       for (int p = 1; p <= 99; p += 4) {
         const double t0 = Now();
         const EffectStepResult r = RendererEffectStep(static_cast<TShowStyle>(style), display, picture, 4, p,
@@ -52,8 +54,9 @@ int main(int argc, char** argv) {
         frames.push_back(Now() - t0);
         if (r.clip) boxes += r.clip->RectCount();
       }
+      bench::KeepBest(best, frames);
     }
-    medians.emplace_back(style, Median(frames));
+    medians.emplace_back(style, Median(best));
   }
   const double base = std::min(before, bench::FrameMemcpyTime(kW, kH));
   std::printf("memcpy of the %d x %d frame: %.1f us; %zu boxes built\n", kW, kH, base * 1e6, boxes);
