@@ -88,19 +88,20 @@ std::optional<Region> RaggedMask(int32_t x, int32_t y, int32_t w, int32_t h, int
                                  int32_t columnKind) {
   // Columns stand every 5 pixels and are 5 + w mod 5 wide.
   GridUnion acc(5, 5 + (w > 0 ? w % 5 : 0), w > 0 ? (w + 4) / 5 : 0);
+  RandomRun random;
   if (rowKind != 0) {
     const int32_t j = x < w ? w / 7 : 0;
     for (int32_t top = 0; top < h; top += 5) {
       // Each row overlaps the next by h mod 5 pixels, so the last one reaches h.
       const int32_t b = top + 5 + h % 5;
       if (rowKind == 1) {
-        const int32_t r1 = Random(j), r2 = Random(j);
+        const int32_t r1 = random(j), r2 = random(j);
         acc.AddRow({w - x + r1 - r2, top, w, b});
       } else if (rowKind == 2) {
-        const int32_t r1 = Random(j), r2 = Random(j);
+        const int32_t r1 = random(j), r2 = random(j);
         acc.AddRow({0, top, x + r1 - r2, b});
       } else {
-        const int32_t r1 = Random(j), r2 = Random(j), r3 = Random(j), r4 = Random(j);
+        const int32_t r1 = random(j), r2 = random(j), r3 = random(j), r4 = random(j);
         if (rowKind == 3) {
           acc.AddRow({(r1 + w - x - r2) / 2, top, w / 2, b});
           acc.AddRow({w / 2, top, (r3 + w + x - r4) / 2, b});
@@ -115,13 +116,13 @@ std::optional<Region> RaggedMask(int32_t x, int32_t y, int32_t w, int32_t h, int
     const int32_t j = y < h ? h / 7 : 0;
     for (int32_t left = 0, c = 0; left < w; left += 5, ++c) {
       if (columnKind == 1) {
-        const int32_t r1 = Random(j), r2 = Random(j);
+        const int32_t r1 = random(j), r2 = random(j);
         acc.AddColumn(c, h - y + r1 - r2, h);
       } else if (columnKind == 2) {
-        const int32_t r1 = Random(j), r2 = Random(j);
+        const int32_t r1 = random(j), r2 = random(j);
         acc.AddColumn(c, 0, y + r1 - r2);
       } else {
-        const int32_t r1 = Random(j), r2 = Random(j), r3 = Random(j), r4 = Random(j);
+        const int32_t r1 = random(j), r2 = random(j), r3 = random(j), r4 = random(j);
         if (columnKind == 3) {
           acc.AddColumn(c, (r1 + h - y - r2) / 2, h / 2);
           acc.AddColumn(c, h / 2, (r3 + h + y - r4) / 2);
@@ -152,11 +153,12 @@ SpeckleDraws DrawSpecks(int32_t extent, int32_t length, int32_t across) {
   d.s = std::max(e / 20, 2);
   d.n = e / d.s;
   const int32_t dense = ((3 * e) / d.s) / 4;  // specks up to here come with probability 2/k
+  RandomRun random;
   for (int32_t c = 0; c < across; c += d.s / 2) {
     uint32_t bits = 0;
     for (int32_t k = d.n; k >= 1; --k) {
       const int32_t limit = k <= dense ? 1 : 0;
-      if (Random(k) <= limit) bits |= uint32_t{1} << (k - 1);
+      if (random(k) <= limit) bits |= uint32_t{1} << (k - 1);
     }
     d.chosen.push_back(bits);
   }
@@ -266,9 +268,10 @@ std::optional<Region> SpeckleMask(int32_t x, int32_t y, int32_t w, int32_t h, in
 Region RandomBlockMask(int32_t w, int32_t h, uint8_t p) {
   const int32_t s = std::max(std::min(w, h) / 50 + p / 10, 1);
   PartUnion acc;
+  RandomRun random;
   for (int32_t x = 0; x < w; x += s) {
     for (int32_t y = 0; y < h; y += s) {
-      if (Random(100) < p) acc.Add({x - s, y - s, x + s, y + s});
+      if (random(100) < p) acc.Add({x - s, y - s, x + s, y + s});
     }
   }
   return acc.Build();

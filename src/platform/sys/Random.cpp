@@ -34,6 +34,21 @@ Generator& TheGenerator() {
   return generator;
 }
 
+// One draw; the caller holds the generator's lock.
+int32_t Draw(Generator& g, int32_t n) {
+  uint32_t draw = g.Next();
+  if (n <= 0) return 0;
+  // Rejection keeps the draw exactly uniform: values in the incomplete last
+  // block of n, all below n, are drawn again. Only a draw below n can be one
+  // of them, so the division that finds the block is needed only then.
+  const uint32_t bound = static_cast<uint32_t>(n);
+  if (draw < bound) {
+    const uint32_t threshold = (0u - bound) % bound;
+    while (draw < threshold) draw = g.Next();
+  }
+  return static_cast<int32_t>(draw % bound);
+}
+
 }  // namespace
 
 void Randomize() {
@@ -52,14 +67,13 @@ void RandSeed(uint32_t seed) {
 int32_t Random(int32_t n) {
   Generator& g = TheGenerator();
   std::lock_guard<std::mutex> guard(g.lock);
-  uint32_t draw = g.Next();
-  if (n <= 0) return 0;
-  // Rejection keeps the draw exactly uniform: values in the incomplete last
-  // block of n are drawn again.
-  uint32_t bound = static_cast<uint32_t>(n);
-  uint32_t threshold = (0u - bound) % bound;
-  while (draw < threshold) draw = g.Next();
-  return static_cast<int32_t>(draw % bound);
+  return Draw(g, n);
 }
+
+RandomRun::RandomRun() { TheGenerator().lock.lock(); }
+
+RandomRun::~RandomRun() { TheGenerator().lock.unlock(); }
+
+int32_t RandomRun::operator()(int32_t n) { return Draw(TheGenerator(), n); }
 
 }  // namespace morvel
