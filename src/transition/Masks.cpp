@@ -366,6 +366,9 @@ constexpr double kRoundShift = 6755399441055744.0;
 inline double RoundEven(double v) { return (v + kRoundShift) - kRoundShift; }
 
 constexpr int32_t kTurnTileW = 64;  // columns of a tile of the turn: at most 64, one bit per column
+// Tiles wholly inside go row by row up to this many side by side: a longer row
+// costs less per pixel, and the sources of two tiles still stay in the cache.
+constexpr int32_t kTurnInsideRun = 2;
 
 // One turn of the picture about the pivot. The source of frame pixel (m, r) is
 // (pivotX + RoundEven(colCos[m] - (r - pivotY) * sin),
@@ -418,9 +421,9 @@ void TurnRunPortable(const Turn& t, int32_t r, int32_t m0, int32_t m1, double ro
   }
 }
 
-// Columns [tx, tx + n) of row r. Unless all of them land inside, the ones that
-// do form one run (u and v are monotonic along the row), and the rest keep or
-// take the old picture.
+// Columns [tx, tx + n) of row r: one tile, or up to kTurnInsideRun tiles when
+// all of them land inside. Otherwise the ones that do form one run (u and v are
+// monotonic along the row), and the rest keep or take the old picture.
 void TurnRowPortable(const Turn& t, int32_t r, int32_t tx, int32_t n, bool allInside) {
   const double rowSin = t.RowSin(r), rowCos = t.RowCos(r);
   int32_t m0 = tx, m1 = tx + n;
@@ -463,7 +466,7 @@ __attribute__((target("avx2"))) void TurnRunAvx2(const Turn& t, int32_t r, int32
   // The pixels are gathered into a small buffer and copied out per run: stores
   // straight into the frame would keep landing 4 KB apart from the reads that
   // follow them, which the processor cannot tell from a real overlap.
-  alignas(32) uint8_t staged[3 * kTurnTileW + 8];
+  alignas(32) uint8_t staged[3 * kTurnInsideRun * kTurnTileW + 8];
   uint8_t* const frameRow = t.display.ScanLine(r);
   uint8_t* out = staged - 3 * static_cast<ptrdiff_t>(m0);
   int32_t m = m0;
@@ -614,10 +617,18 @@ void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int3
       }
       i = j + 1;
     }
-    for (size_t i = 0; i < tiles.size(); ++i) {
-      if (tiles[i] == Tile::kOutside) continue;
-      const int32_t tx = static_cast<int32_t>(i) * kTurnTileW, tx1 = std::min(tx + kTurnTileW, t.w);
-      for (int32_t r = ty; r < ty1; ++r) row(t, r, tx, tx1 - tx, tiles[i] == Tile::kInside);
+    for (size_t i = 0; i < tiles.size();) {
+      if (tiles[i] == Tile::kOutside) {
+        ++i;
+        continue;
+      }
+      const bool inside = tiles[i] == Tile::kInside;
+      size_t j = i + 1;
+      while (inside && j < tiles.size() && j - i < kTurnInsideRun && tiles[j] == Tile::kInside) ++j;
+      const int32_t tx = static_cast<int32_t>(i) * kTurnTileW;
+      const int32_t tx1 = std::min(static_cast<int32_t>(j) * kTurnTileW, t.w);
+      for (int32_t r = ty; r < ty1; ++r) row(t, r, tx, tx1 - tx, inside);
+      i = j;
     }
   }
 }
