@@ -474,7 +474,7 @@ class RowGather {
 #if MORVEL_GATHER_SSSE3
       case Way::Window:
         if (window_ == 64)
-          RunWindows64(windows_.data(), windows_.size(), d, p);
+          RunWindows64(windows_.data(), windows_.size(), group_, d, p);
         else
           RunWindows128(windows_.data(), windows_.size(), group_, d, p);
         k = windows_.size() * group_;
@@ -521,7 +521,8 @@ class RowGather {
   // window that every block fits. `limit` is how far reads may go from the
   // row's start; a window that would pass it starts earlier instead.
   bool PlanWindows(size_t limit) {
-    constexpr std::pair<size_t, size_t> kShapes[] = {{16, 64}, {16, 128}, {8, 128}};
+    // 21 pixels fill a block's 64 bytes but one; 16 and 8 fit wider spreads.
+    constexpr std::pair<size_t, size_t> kShapes[] = {{21, 64}, {16, 64}, {21, 128}, {16, 128}, {8, 128}};
     for (const auto& [group, window] : kShapes) {
       windows_.clear();
       bool fits = n_ >= group && limit >= window;
@@ -551,11 +552,13 @@ class RowGather {
   }
 
   __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static void RunWindows64(const Window* w, size_t count,
-                                                                                   uint8_t* d, const uint8_t* p) {
-    for (size_t b = 0; b < count; ++b, d += 16 * kBpp) {
+                                                                                   size_t group, uint8_t* d,
+                                                                                   const uint8_t* p) {
+    const __mmask64 keep = ~0ull >> (64 - group * kBpp);
+    for (size_t b = 0; b < count; ++b, d += group * kBpp) {
       const __m512i src = _mm512_loadu_si512(p + w[b].base);
       const __m512i index = _mm512_load_si512(w[b].index);
-      _mm512_mask_storeu_epi8(d, 0xFFFFFFFFFFFFull, _mm512_maskz_permutexvar_epi8(~0ull, index, src));
+      _mm512_mask_storeu_epi8(d, keep, _mm512_maskz_permutexvar_epi8(~0ull, index, src));
     }
   }
 
