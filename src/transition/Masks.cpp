@@ -540,6 +540,39 @@ __attribute__((target("avx2"))) void TurnRowAvx2(const Turn& t, int32_t r, int32
 // wholly outside it; one whose corners all land inside needs no test per pixel.
 constexpr int32_t kTurnTileH = 32;
 
+struct TurnTile {
+  enum Kind : uint8_t { kOutside, kAcross, kInside } kind;
+  int32_t u0, u1, v0, v1;  // the picture's columns u0..u1 and rows v0..v1 hold its sources
+};
+
+TurnTile ClassifyTile(const Turn& t, int32_t tx, int32_t tx1, int32_t ty, int32_t ty1) {
+  const double sinTop = t.RowSin(ty), sinBottom = t.RowSin(ty1 - 1);
+  const double cosTop = t.RowCos(ty), cosBottom = t.RowCos(ty1 - 1);
+  const double u[4] = {RoundEven(t.colCos[tx] - sinTop), RoundEven(t.colCos[tx1 - 1] - sinTop),
+                       RoundEven(t.colCos[tx] - sinBottom), RoundEven(t.colCos[tx1 - 1] - sinBottom)};
+  const double v[4] = {RoundEven(t.colSin[tx] + cosTop), RoundEven(t.colSin[tx1 - 1] + cosTop),
+                       RoundEven(t.colSin[tx] + cosBottom), RoundEven(t.colSin[tx1 - 1] + cosBottom)};
+  const auto [uMin, uMax] = std::minmax({u[0], u[1], u[2], u[3]});
+  const auto [vMin, vMax] = std::minmax({v[0], v[1], v[2], v[3]});
+  if (uMax < t.loU || uMin >= t.hiU || vMax < t.loV || vMin >= t.hiV) return {TurnTile::kOutside, 0, -1, 0, -1};
+  const bool inside = uMin >= t.loU && uMax < t.hiU && vMin >= t.loV && vMax < t.hiV;
+  // Offsets within the picture's bounds plus the pivot: inside the picture.
+  return {inside ? TurnTile::kInside : TurnTile::kAcross,
+          static_cast<int32_t>(std::max(uMin, t.loU) + t.pivotX), static_cast<int32_t>(std::min(uMax, t.hiU - 1) + t.pivotX),
+          static_cast<int32_t>(std::max(vMin, t.loV) + t.pivotY), static_cast<int32_t>(std::min(vMax, t.hiV - 1) + t.pivotY)};
+}
+
+// Asks for a tile's source lines ahead of its turn. The reads of a turned
+// picture go across its rows, which the processor's own prefetching does not
+// follow; without this they wait for memory one line after another.
+void PrefetchSources(const Bitmap& picture, const TurnTile& tile) {
+  const size_t first = 3 * static_cast<size_t>(tile.u0) & ~size_t{63}, end = 3 * (static_cast<size_t>(tile.u1) + 1);
+  for (int32_t v = tile.v0; v <= tile.v1; ++v) {
+    const uint8_t* row = picture.ScanLine(v);
+    for (size_t x = first; x < end; x += 64) __builtin_prefetch(row + x, 0, 3);
+  }
+}
+
 void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int32_t pivotX, int32_t pivotY,
            double angle) {
   if (display.Empty()) return;
@@ -586,30 +619,24 @@ void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int3
   const bool offsetsFit =
       picture.Stride() * static_cast<size_t>(picture.Height()) <= static_cast<size_t>(INT32_MAX) - 4;
   const auto row = HasAvx2() && offsetsFit ? TurnRowAvx2 : TurnRowPortable;
-  enum class Tile : uint8_t { kOutside, kAcross, kInside };
-  std::vector<Tile> tiles(static_cast<size_t>((t.w + kTurnTileW - 1) / kTurnTileW));
-  for (int32_t ty = 0; ty < t.h; ty += kTurnTileH) {
-    const int32_t ty1 = std::min(ty + kTurnTileH, t.h);
-    const double sinTop = t.RowSin(ty), sinBottom = t.RowSin(ty1 - 1);
-    const double cosTop = t.RowCos(ty), cosBottom = t.RowCos(ty1 - 1);
-    for (size_t i = 0; i < tiles.size(); ++i) {
+  // Every tile's class and the rectangle its sources lie in, band after band.
+  const size_t columns = static_cast<size_t>((t.w + kTurnTileW - 1) / kTurnTileW);
+  const size_t bands = static_cast<size_t>((t.h + kTurnTileH - 1) / kTurnTileH);
+  std::vector<TurnTile> tiles(columns * bands);
+  for (size_t b = 0; b < bands; ++b) {
+    const int32_t ty = static_cast<int32_t>(b) * kTurnTileH, ty1 = std::min(ty + kTurnTileH, t.h);
+    for (size_t i = 0; i < columns; ++i) {
       const int32_t tx = static_cast<int32_t>(i) * kTurnTileW, tx1 = std::min(tx + kTurnTileW, t.w);
-      const double u[4] = {RoundEven(colCos[tx] - sinTop), RoundEven(colCos[tx1 - 1] - sinTop),
-                           RoundEven(colCos[tx] - sinBottom), RoundEven(colCos[tx1 - 1] - sinBottom)};
-      const double v[4] = {RoundEven(colSin[tx] + cosTop), RoundEven(colSin[tx1 - 1] + cosTop),
-                           RoundEven(colSin[tx] + cosBottom), RoundEven(colSin[tx1 - 1] + cosBottom)};
-      const auto [uMin, uMax] = std::minmax({u[0], u[1], u[2], u[3]});
-      const auto [vMin, vMax] = std::minmax({v[0], v[1], v[2], v[3]});
-      if (uMax < t.loU || uMin >= t.hiU || vMax < t.loV || vMin >= t.hiV) {
-        tiles[i] = Tile::kOutside;
-      } else {
-        tiles[i] = uMin >= t.loU && uMax < t.hiU && vMin >= t.loV && vMax < t.hiV ? Tile::kInside : Tile::kAcross;
-      }
+      tiles[b * columns + i] = ClassifyTile(t, tx, tx1, ty, ty1);
     }
+  }
+  for (size_t b = 0; b < bands; ++b) {
+    const int32_t ty = static_cast<int32_t>(b) * kTurnTileH, ty1 = std::min(ty + kTurnTileH, t.h);
+    const TurnTile* band = &tiles[b * columns];
     // The old picture fills the tiles outside, one copy per row and run of them.
-    for (size_t i = 0; i < tiles.size() && t.old != nullptr;) {
+    for (size_t i = 0; i < columns && t.old != nullptr;) {
       size_t j = i;
-      while (j < tiles.size() && tiles[j] == Tile::kOutside) ++j;
+      while (j < columns && band[j].kind == TurnTile::kOutside) ++j;
       if (j > i) {
         const int32_t m0 = static_cast<int32_t>(i) * kTurnTileW;
         const int32_t m1 = std::min(static_cast<int32_t>(j) * kTurnTileW, t.w);
@@ -617,14 +644,17 @@ void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int3
       }
       i = j + 1;
     }
-    for (size_t i = 0; i < tiles.size();) {
-      if (tiles[i] == Tile::kOutside) {
+    for (size_t i = 0; i < columns;) {
+      if (band[i].kind == TurnTile::kOutside) {
         ++i;
         continue;
       }
-      const bool inside = tiles[i] == Tile::kInside;
+      const bool inside = band[i].kind == TurnTile::kInside;
       size_t j = i + 1;
-      while (inside && j < tiles.size() && j - i < kTurnInsideRun && tiles[j] == Tile::kInside) ++j;
+      while (inside && j < columns && j - i < kTurnInsideRun && band[j].kind == TurnTile::kInside) ++j;
+      // The sources of the tiles that come next, in this band or the next one.
+      const size_t next = b * columns + j;
+      for (size_t k = next; k < std::min(next + kTurnInsideRun, tiles.size()); ++k) PrefetchSources(picture, tiles[k]);
       const int32_t tx = static_cast<int32_t>(i) * kTurnTileW;
       const int32_t tx1 = std::min(static_cast<int32_t>(j) * kTurnTileW, t.w);
       for (int32_t r = ty; r < ty1; ++r) row(t, r, tx, tx1 - tx, inside);
