@@ -519,7 +519,11 @@ __attribute__((target("avx2"))) void TurnRowAvx2(const Turn& t, int32_t r, int32
       const __m256d rv = RoundEven4(_mm256_add_pd(_mm256_loadu_pd(t.colSin + tx + k), vCos));
       const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ru, loU, _CMP_GE_OQ), _mm256_cmp_pd(ru, hiU, _CMP_LT_OQ)),
                                        _mm256_and_pd(_mm256_cmp_pd(rv, loV, _CMP_GE_OQ), _mm256_cmp_pd(rv, hiV, _CMP_LT_OQ)));
-      bits |= static_cast<uint64_t>(_mm256_movemask_pd(in)) << k;
+      const int group = _mm256_movemask_pd(in);
+      bits |= static_cast<uint64_t>(group) << k;
+      // The columns inside are one run: once some are inside and the last of
+      // a group is not, none further on is.
+      if (bits != 0 && (group & 8) == 0) break;
     }
     if (n < 64) bits &= (uint64_t{1} << n) - 1;
     if (bits == 0) {
