@@ -163,6 +163,27 @@ constexpr int64_t kComposeMaskPiece = 128;
 
 }  // namespace
 
+namespace {
+
+// Sets n bytes at p to 0xFF. The spans of a mask are mostly a few pixels, for
+// which two overlapping stores cost less than a call.
+inline void SetBytes(uint8_t* p, size_t n) {
+  constexpr uint64_t kOnes = ~uint64_t{0};
+  if (n >= 16) {
+    std::memset(p, 0xFF, n);
+  } else if (n >= 8) {
+    std::memcpy(p, &kOnes, 8);
+    std::memcpy(p + n - 8, &kOnes, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, &kOnes, 4);
+    std::memcpy(p + n - 4, &kOnes, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) p[i] = 0xFF;
+  }
+}
+
+}  // namespace
+
 void ComposeClipped(Bitmap& dst, const Bitmap& under, const Bitmap* over, const Region& clip) {
   MORVEL_CHECK(dst.Valid() && under.Valid() && (over == nullptr || over->Valid()));
   MORVEL_CHECK(under.GetSize() == dst.GetSize() && (over == nullptr || over->GetSize() == dst.GetSize()));
@@ -208,7 +229,7 @@ void ComposeClipped(Bitmap& dst, const Bitmap& under, const Bitmap* over, const 
     if (masked) {
       mask.assign(static_cast<size_t>(right - left) * kBpp, 0);
       for (const auto& [l, r] : spans)
-        std::memset(mask.data() + static_cast<size_t>(l - left) * kBpp, 0xFF, static_cast<size_t>(r - l) * kBpp);
+        SetBytes(mask.data() + static_cast<size_t>(l - left) * kBpp, static_cast<size_t>(r - l) * kBpp);
     }
     for (int32_t row = top; row < bottom; ++row) {
       uint8_t* d = dst.ScanLine(row);
