@@ -172,7 +172,12 @@ TEST(Draw, ComposedFrameEqualsOldDrawnThenNewClipped) {
   // empty region; with and without the picture on top.
   std::mt19937 rng(17);
   const Bitmap under = Numbered(53, 29, 1);
-  const Bitmap over = Numbered(53, 29, 2);
+  // Every byte of a pixel differs between the two, so a channel taken from the
+  // wrong one shows.
+  Bitmap over(53, 29);
+  for (int32_t y = 0; y < 29; ++y)
+    for (int32_t x = 0; x < 53; ++x)
+      over.SetPixel(x, y, MakeColor(static_cast<uint8_t>(200 - x), static_cast<uint8_t>(100 - y), 2));
   for (int round = 0; round < 300; ++round) {
     std::uniform_int_distribution<int32_t> c(-10, 62);
     std::vector<Rect> parts;
@@ -181,8 +186,9 @@ TEST(Draw, ComposedFrameEqualsOldDrawnThenNewClipped) {
     for (int k = 0; k < count; ++k) parts.push_back({c(rng), c(rng), c(rng), c(rng)});
     if (kind == 2) {
       const int32_t top = c(rng) / 2, bottom = top + 1 + static_cast<int32_t>(rng() % 25);
-      for (int32_t x = c(rng) / 4; x < 60; x += 2 + static_cast<int32_t>(rng() % 4))
-        parts.push_back({x, top, x + 1 + static_cast<int32_t>(rng() % 2), bottom});
+      // Teeth of 1 to 7 pixels: mask spans of every length the fill handles.
+      for (int32_t x = c(rng) / 4; x < 60; x += 2 + static_cast<int32_t>(rng() % 8))
+        parts.push_back({x, top, x + 1 + static_cast<int32_t>(rng() % 7), bottom});
     }
     const Region clip = Region::FromRects(parts);
     Bitmap expected(53, 29), got(53, 29), kept(53, 29);
