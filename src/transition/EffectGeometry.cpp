@@ -346,13 +346,7 @@ void MaskStep(TShowStyle style, const FrameQuantities& q, int32_t progress, Bitm
     case 96: stripe(X, Y, M, 3, 1); break;
     case 97: stripe(X, Y, M, 3, 2); break;
     case 98: stripe(X, Y, 0, 3, 3); break;
-    case 99: {
-      std::optional<Region> a = StripeMask(2 * X, 2 * Y, W, H, M, 1, 1);
-      std::optional<Region> b = StripeMask(2 * X, 2 * Y, W, H, M, 2, 2);
-      if (a && b) a->Intersect(*b);
-      out.clip = std::move(a);
-      break;
-    }
+    case 99: out.clip = StripeMaskIntersection(2 * X, 2 * Y, W, H, M, 1, 1, 2, 2); break;
     case 100: ragged(1, 1); break;
     case 101: ragged(1, 2); break;
     case 102: ragged(2, 1); break;

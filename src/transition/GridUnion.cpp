@@ -41,53 +41,109 @@ std::optional<Region> GridUnion::Take() {
 Region GridUnion::Build() {
   // Rows alone (the masks without columns) come band by band already.
   if (events_.empty()) return Region::FromRects(rows_);
-  SortEvents();
-  std::stable_sort(rows_.begin(), rows_.end(), [](const Rect& a, const Rect& b) { return a.top < b.top; });
-  std::vector<int32_t> count(static_cast<size_t>(columns_), 0);
-  bits_.assign((static_cast<size_t>(columns_) + 63) / 64, 0);
-  std::vector<Rect> active;
-  std::vector<Region::Span> spans;
+  Sweep sweep(*this);
   Region::Builder out;
-  constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
-  size_t nextEvent = 0, nextRow = 0;
-  int32_t covered = 0;  // columns crossing the current band
-  int32_t y = std::numeric_limits<int32_t>::min();
-  while (nextEvent < events_.size() || nextRow < rows_.size() || !active.empty()) {
-    if (covered == 0 && active.empty()) {
-      y = std::min(nextEvent < events_.size() ? events_[nextEvent].y : kNone,
-                   nextRow < rows_.size() ? rows_[nextRow].top : kNone);
-    }
-    for (; nextEvent < events_.size() && events_[nextEvent].y == y; ++nextEvent) {
-      const Event& e = events_[nextEvent];
-      const size_t c = static_cast<size_t>(e.column);
-      const int32_t before = count[c];
-      count[c] += e.delta;
-      if ((before > 0) != (count[c] > 0)) {
-        bits_[c / 64] ^= uint64_t{1} << (c % 64);
-        covered += count[c] > 0 ? 1 : -1;
+  std::vector<Region::Span> spans;
+  int32_t top, bottom;
+  while (sweep.Next(top, bottom, spans)) out.AddBand(top, bottom, spans);
+  return out.Finish();
+}
+
+namespace {
+
+// Spans in order of left with overlapping and touching ones joined.
+void JoinSpans(std::vector<Region::Span>& spans) {
+  size_t n = 0;
+  for (const Region::Span& s : spans) {
+    if (s.left >= s.right) continue;
+    if (n > 0 && s.left <= spans[n - 1].right)
+      spans[n - 1].right = std::max(spans[n - 1].right, s.right);
+    else
+      spans[n++] = s;
+  }
+  spans.resize(n);
+}
+
+}  // namespace
+
+std::optional<Region> GridUnion::TakeIntersection(GridUnion& a, GridUnion& b) {
+  if (!a.added_ || !b.added_) return a.Take();
+  Sweep sweepA(a), sweepB(b);
+  Region::Builder out;
+  std::vector<Region::Span> spansA, spansB, shared;
+  int32_t topA, bottomA, topB, bottomB;
+  bool hasA = sweepA.Next(topA, bottomA, spansA), hasB = sweepB.Next(topB, bottomB, spansB);
+  if (hasA) JoinSpans(spansA);
+  if (hasB) JoinSpans(spansB);
+  while (hasA && hasB) {
+    const int32_t top = std::max(topA, topB), bottom = std::min(bottomA, bottomB);
+    if (top < bottom) {
+      // Two ordered lists without overlaps: one pass over both finds what they share.
+      shared.clear();
+      for (size_t i = 0, j = 0; i < spansA.size() && j < spansB.size();) {
+        const int32_t l = std::max(spansA[i].left, spansB[j].left);
+        const int32_t r = std::min(spansA[i].right, spansB[j].right);
+        if (l < r) shared.push_back({l, r});
+        if (spansA[i].right <= spansB[j].right)
+          ++i;
+        else
+          ++j;
       }
+      out.AddBand(top, bottom, shared);
     }
-    std::erase_if(active, [y](const Rect& r) { return r.bottom <= y; });
-    for (; nextRow < rows_.size() && rows_[nextRow].top == y; ++nextRow) {
-      const Rect& r = rows_[nextRow];
-      active.insert(std::upper_bound(active.begin(), active.end(), r,
-                                     [](const Rect& a, const Rect& b) { return a.left < b.left; }),
-                    r);
-    }
-    int32_t bottom = std::min(nextEvent < events_.size() ? events_[nextEvent].y : kNone,
-                              nextRow < rows_.size() ? rows_[nextRow].top : kNone);
-    for (const Rect& r : active) bottom = std::min(bottom, r.bottom);
-    if (covered == 0 && active.empty()) continue;
-    BandSpans(active, spans);
-    out.AddBand(y, bottom, spans);
-    y = bottom;
+    // The band that ends first has met every band of the other it overlaps.
+    const bool nextA = bottomA <= bottomB, nextB = bottomB <= bottomA;
+    if (nextA && (hasA = sweepA.Next(topA, bottomA, spansA))) JoinSpans(spansA);
+    if (nextB && (hasB = sweepB.Next(topB, bottomB, spansB))) JoinSpans(spansB);
   }
   return out.Finish();
 }
 
-void GridUnion::SortEvents() {
+GridUnion::Sweep::Sweep(GridUnion& u)
+    : u_(u), count_(static_cast<size_t>(u.columns_), 0), y_(std::numeric_limits<int32_t>::min()) {
   // The edges of a mask lie within about the frame.
-  StableSortByKey(events_, [](const Event& e) { return e.y; });
+  StableSortByKey(u.events_, [](const Event& e) { return e.y; });
+  std::stable_sort(u.rows_.begin(), u.rows_.end(), [](const Rect& a, const Rect& b) { return a.top < b.top; });
+  u.bits_.assign((static_cast<size_t>(u.columns_) + 63) / 64, 0);
+}
+
+bool GridUnion::Sweep::Next(int32_t& top, int32_t& bottom, std::vector<Region::Span>& spans) {
+  constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
+  const std::vector<Event>& events = u_.events_;
+  const std::vector<Rect>& rows = u_.rows_;
+  while (nextEvent_ < events.size() || nextRow_ < rows.size() || !active_.empty()) {
+    if (covered_ == 0 && active_.empty()) {
+      y_ = std::min(nextEvent_ < events.size() ? events[nextEvent_].y : kNone,
+                    nextRow_ < rows.size() ? rows[nextRow_].top : kNone);
+    }
+    for (; nextEvent_ < events.size() && events[nextEvent_].y == y_; ++nextEvent_) {
+      const Event& e = events[nextEvent_];
+      const size_t c = static_cast<size_t>(e.column);
+      const int32_t before = count_[c];
+      count_[c] += e.delta;
+      if ((before > 0) != (count_[c] > 0)) {
+        u_.bits_[c / 64] ^= uint64_t{1} << (c % 64);
+        covered_ += count_[c] > 0 ? 1 : -1;
+      }
+    }
+    const int32_t y = y_;
+    std::erase_if(active_, [y](const Rect& r) { return r.bottom <= y; });
+    for (; nextRow_ < rows.size() && rows[nextRow_].top == y; ++nextRow_) {
+      const Rect& r = rows[nextRow_];
+      active_.insert(std::upper_bound(active_.begin(), active_.end(), r,
+                                      [](const Rect& a, const Rect& b) { return a.left < b.left; }),
+                     r);
+    }
+    int32_t end = std::min(nextEvent_ < events.size() ? events[nextEvent_].y : kNone,
+                           nextRow_ < rows.size() ? rows[nextRow_].top : kNone);
+    for (const Rect& r : active_) end = std::min(end, r.bottom);
+    if (covered_ == 0 && active_.empty()) continue;
+    u_.BandSpans(active_, spans);
+    top = y;
+    bottom = y_ = end;
+    return true;
+  }
+  return false;
 }
 
 // The spans of the current band: the runs of columns that cross it and the

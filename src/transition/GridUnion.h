@@ -32,12 +32,31 @@ class GridUnion {
   std::optional<Region> Take();
   Region Build();
 
+  // The part two unions share, swept together band by band: none when nothing
+  // was added to a, a's union when nothing was added to b.
+  static std::optional<Region> TakeIntersection(GridUnion& a, GridUnion& b);
+
  private:
   struct Event {
     int32_t y, column, delta;
   };
 
-  void SortEvents();
+  // Walks the union's bands top to bottom; Next gives each band that holds
+  // something, its spans in order of left (neighbours may overlap).
+  class Sweep {
+   public:
+    explicit Sweep(GridUnion& u);
+    bool Next(int32_t& top, int32_t& bottom, std::vector<Region::Span>& spans);
+
+   private:
+    GridUnion& u_;
+    std::vector<int32_t> count_;
+    std::vector<Rect> active_;
+    size_t nextEvent_ = 0, nextRow_ = 0;
+    int32_t covered_ = 0;  // columns crossing the current band
+    int32_t y_;
+  };
+
   void BandSpans(const std::vector<Rect>& rows, std::vector<Region::Span>& spans);
 
   int32_t pitch_, width_, columns_;

@@ -41,8 +41,9 @@ class PartUnion {
 
 }  // namespace
 
-std::optional<Region> StripeMask(int32_t hx, int32_t vy, int32_t w, int32_t h, int32_t m,
-                                 uint8_t rowKind, uint8_t columnKind) {
+namespace {
+
+GridUnion StripeParts(int32_t hx, int32_t vy, int32_t w, int32_t h, int32_t m, uint8_t rowKind, uint8_t columnKind) {
   // The bars of the columns stand on a 5-pixel grid: the bar at x is column x / 5.
   GridUnion acc(5, 5, std::max((w + 4) / 5 + 2, 0));
   if (rowKind >= 1 && rowKind <= 5) {
@@ -81,7 +82,22 @@ std::optional<Region> StripeMask(int32_t hx, int32_t vy, int32_t w, int32_t h, i
       }
     }
   }
-  return acc.Take();
+  return acc;
+}
+
+}  // namespace
+
+std::optional<Region> StripeMask(int32_t hx, int32_t vy, int32_t w, int32_t h, int32_t m,
+                                 uint8_t rowKind, uint8_t columnKind) {
+  return StripeParts(hx, vy, w, h, m, rowKind, columnKind).Take();
+}
+
+std::optional<Region> StripeMaskIntersection(int32_t hx, int32_t vy, int32_t w, int32_t h, int32_t m,
+                                             uint8_t rowKindA, uint8_t columnKindA, uint8_t rowKindB,
+                                             uint8_t columnKindB) {
+  GridUnion a = StripeParts(hx, vy, w, h, m, rowKindA, columnKindA);
+  GridUnion b = StripeParts(hx, vy, w, h, m, rowKindB, columnKindB);
+  return GridUnion::TakeIntersection(a, b);
 }
 
 std::optional<Region> RaggedMask(int32_t x, int32_t y, int32_t w, int32_t h, int32_t rowKind,

@@ -27,6 +27,13 @@ namespace morvel {
 std::optional<Region> StripeMask(int32_t hx, int32_t vy, int32_t w, int32_t h, int32_t m,
                                  uint8_t rowKind, uint8_t columnKind);
 
+// What the stripe masks of kinds A and of kinds B with the same extents both
+// cover, built in one pass over the two; none when mask A has nothing, mask A
+// itself when mask B has nothing.
+std::optional<Region> StripeMaskIntersection(int32_t hx, int32_t vy, int32_t w, int32_t h, int32_t m,
+                                             uint8_t rowKindA, uint8_t columnKindA, uint8_t rowKindB,
+                                             uint8_t columnKindB);
+
 // Bands with ends jagged by random amounts up to a seventh of the side while
 // the extent has not reached it.
 //   kind 1: from the right / bottom;  2: from the left / top;
