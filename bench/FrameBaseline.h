@@ -23,29 +23,49 @@ inline double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Element-wise minimum: the best of several rounds of the same frames. Noise
-// on a shared machine only ever adds time, so the best round is the closest
-// to what the work itself costs, and both sides of a ratio are measured so.
-inline void KeepBest(std::vector<double>& best, const std::vector<double>& round) {
-  if (best.empty()) best = round;
-  for (size_t i = 0; i < best.size() && i < round.size(); ++i) best[i] = std::min(best[i], round[i]);
-}
-
-// The best time of one memcpy of the pixels of a width x height frame.
-inline double FrameMemcpyTime(int32_t width, int32_t height) {
-  Bitmap src(width, height), dst(width, height);
-  const size_t bytes = src.Stride() * static_cast<size_t>(height);
-  std::memset(src.ScanLine(0), 7, bytes);
-  std::memset(dst.ScanLine(0), 9, bytes);
-  std::vector<double> times;
-  for (int i = 0; i < 60; ++i) {
-    const double t0 = Now();
-    std::memcpy(dst.ScanLine(0), src.ScanLine(0), bytes);
-    times.push_back(Now() - t0);
-    // Keep the copy observable.
-    if (dst.ScanLine(height - 1)[i % dst.Stride()] == 0xFF) std::puts("");
+// One memcpy of the pixels of a width x height frame, timed whenever asked,
+// so that each round of frames is set against a copy made just before it,
+// under the same load from elsewhere on the machine.
+class FrameCopy {
+ public:
+  FrameCopy(int32_t width, int32_t height) : src_(width, height), dst_(width, height) {
+    bytes_ = src_.Stride() * static_cast<size_t>(height);
+    std::memset(src_.ScanLine(0), 7, bytes_);
+    std::memset(dst_.ScanLine(0), 9, bytes_);
   }
-  return *std::min_element(times.begin(), times.end());
-}
+
+  // The best time of `times` copies.
+  double Best(int times) {
+    double best = 1e30;
+    for (int i = 0; i < times; ++i) {
+      const double t0 = Now();
+      std::memcpy(dst_.ScanLine(0), src_.ScanLine(0), bytes_);
+      best = std::min(best, Now() - t0);
+      // Keep the copy observable.
+      if (dst_.ScanLine(0)[static_cast<size_t>(i) % bytes_] == 0xFF) std::puts("");
+    }
+    return best;
+  }
+
+ private:
+  Bitmap src_, dst_;
+  size_t bytes_ = 0;
+};
+
+// A style's figure over several rounds: each round's median frame divided by
+// the copy timed just before the round, and the best of the rounds. Load from
+// elsewhere only ever adds time, so the best round is the closest to what the
+// work itself costs.
+struct BestRound {
+  double ratio = 1e30;
+  double median = 0;  // the median frame of that round, in seconds
+  void Add(const std::vector<double>& frames, double copy) {
+    const double m = Median(frames);
+    if (m / copy < ratio) {
+      ratio = m / copy;
+      median = m;
+    }
+  }
+};
 
 }  // namespace morvel::bench

@@ -4,9 +4,9 @@
 // frame measured in the same run. Times are processor time of this process,
 // so that other load on the machine enters the figures as little as it can.
 // The frames are rendered in several rounds, each round going through all the
-// styles, and each frame counts with its best round; the memcpy is timed the
-// same way. A burst of load from elsewhere then costs one round of every
-// style a little instead of all the frames of one style.
+// styles; before each style's frames the memcpy is timed again, so that both
+// sides of the ratio meet the same load from elsewhere, and each style counts
+// with its best round.
 //
 // Prints a table, a summary (worst style, median style) and one line
 // "ratio style-N VALUE" per style. An argument "--styles=A-B" limits the styles;
@@ -28,7 +28,6 @@
 namespace {
 
 using namespace morvel;
-using bench::Median;
 using bench::Now;
 
 constexpr int32_t kW = 1920, kH = 1080;
@@ -64,12 +63,13 @@ int main(int argc, char** argv) {
   const Bitmap picture = Picture(99);
   screen.SetPicture(&picture);
 
-  const double before = bench::FrameMemcpyTime(kW, kH);
-  std::vector<double> ratios(151, 0.0);
-  std::vector<double> medians(151, 0.0);
-  std::vector<std::vector<double>> best(151);
+  bench::FrameCopy copy(kW, kH);
+  std::vector<bench::BestRound> best(151);
+  double copyBest = 1e30;
   for (int round = 0; round < rounds; ++round) {
     for (int style = first; style <= last; ++style) {
+      const double base = copy.Best(5);
+      copyBest = std::min(copyBest, base);
       std::vector<double> frames;
       screen.Style = style;
       screen.StartTransition();  // renders the frame for 0, untimed
@@ -79,21 +79,17 @@ int main(int argc, char** argv) {
         frames.push_back(Now() - t0);
       }
       screen.StopTransition();
-      bench::KeepBest(best[style], frames);
+      best[style].Add(frames, base);
     }
   }
-  for (int style = first; style <= last; ++style) medians[style] = Median(best[style]);
-  const double after = bench::FrameMemcpyTime(kW, kH);
-  const double base = std::min(before, after);
-
-  std::printf("memcpy of the %d x %d frame: %.1f us (%.1f before, %.1f after the styles)\n", kW, kH,
-              base * 1e6, before * 1e6, after * 1e6);
+  std::vector<double> ratios(151, 0.0);
+  std::printf("memcpy of the %d x %d frame: %.1f us at best\n", kW, kH, copyBest * 1e6);
   std::printf("%5s  %10s  %7s  %s\n", "style", "median us", "ratio", "name");
   std::vector<std::pair<double, int>> order;
   for (int style = first; style <= last; ++style) {
-    ratios[style] = medians[style] / base;
+    ratios[style] = best[style].ratio;
     order.emplace_back(ratios[style], style);
-    std::printf("%5d  %10.1f  %7.2f  %s\n", style, medians[style] * 1e6, ratios[style],
+    std::printf("%5d  %10.1f  %7.2f  %s\n", style, best[style].median * 1e6, ratios[style],
                 EffectTable[style - 1].Name);
   }
   std::sort(order.begin(), order.end());

@@ -1,8 +1,9 @@
 // Cost of the clip regions of the mask styles at 1920 x 1080: the effect step
 // of each style (which for these styles only builds the region) over progress
 // 1..99 at Step 4, as a ratio of its median to one memcpy of the frame measured
-// in the same run. Times are processor time of this process; each frame counts
-// with the best of its rounds, and the memcpy is timed the same way.
+// in the same run. Times are processor time of this process; the rounds go
+// through all the styles, the memcpy is timed again before each style's frames,
+// and each style counts with its best round.
 //
 // Prints one line per style and "ratio mask-N VALUE". "--styles=A-B" limits the
 // styles; "--rounds=N" repeats the frames (5 by default).
@@ -20,7 +21,6 @@
 namespace {
 
 using namespace morvel;
-using bench::Median;
 using bench::Now;
 
 constexpr int32_t kW = 1920, kH = 1080;
@@ -39,13 +39,15 @@ int main(int argc, char** argv) {
   }
   RandSeed(1);
   Bitmap display(kW, kH), picture(kW, kH);
-  const double before = bench::FrameMemcpyTime(kW, kH);
-  std::vector<std::pair<int, double>> medians;
+  bench::FrameCopy copy(kW, kH);
+  std::vector<std::pair<int, bench::BestRound>> results;
   size_t boxes = 0;
   for (int style = std::max(first, 58); style <= std::min(last, 127); ++style) {
-    if (!IsMaskStyle(style)) continue;
-    std::vector<double> best;
-    for (int round = 0; round < rounds; ++round) {
+    if (IsMaskStyle(style)) results.emplace_back(style, bench::BestRound{});
+  }
+  for (int round = 0; round < rounds; ++round) {
+    for (auto& [style, best] : results) {
+      const double base = copy.Best(5);
       std::vector<double> frames;
       for (int p = 1; p <= 99; p += 4) {
         const double t0 = Now();
@@ -54,14 +56,12 @@ int main(int argc, char** argv) {
         frames.push_back(Now() - t0);
         if (r.clip) boxes += r.clip->RectCount();
       }
-      bench::KeepBest(best, frames);
+      best.Add(frames, base);
     }
-    medians.emplace_back(style, Median(best));
   }
-  const double base = std::min(before, bench::FrameMemcpyTime(kW, kH));
-  std::printf("memcpy of the %d x %d frame: %.1f us; %zu boxes built\n", kW, kH, base * 1e6, boxes);
-  for (const auto& [style, t] : medians)
-    std::printf("%5d  %8.1f us  %6.3f  %s\n", style, t * 1e6, t / base, EffectTable[style - 1].Name);
-  for (const auto& [style, t] : medians) std::printf("ratio mask-%d %.3f\n", style, t / base);
+  std::printf("%zu boxes built\n", boxes);
+  for (const auto& [style, best] : results)
+    std::printf("%5d  %8.1f us  %6.3f  %s\n", style, best.median * 1e6, best.ratio, EffectTable[style - 1].Name);
+  for (const auto& [style, best] : results) std::printf("ratio mask-%d %.3f\n", style, best.ratio);
   return 0;
 }
