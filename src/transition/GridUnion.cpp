@@ -45,7 +45,10 @@ Region GridUnion::Build() {
   Region::Builder out;
   std::vector<Region::Span> spans;
   int32_t top, bottom;
-  while (sweep.Next(top, bottom, spans)) out.AddBand(top, bottom, spans);
+  while (sweep.Next(top, bottom)) {
+    sweep.Spans(spans);
+    out.AddBand(top, bottom, spans);
+  }
   return out.Finish();
 }
 
@@ -68,33 +71,58 @@ void JoinSpans(std::vector<Region::Span>& spans) {
 
 std::optional<Region> GridUnion::TakeIntersection(GridUnion& a, GridUnion& b) {
   if (!a.added_ || !b.added_) return a.Take();
+  // On one grid of columns that only touch, a pixel under a column of each
+  // union is under the same column of both.
+  const bool sameGrid = a.pitch_ == b.pitch_ && a.width_ == a.pitch_ && b.width_ == b.pitch_ && a.columns_ == b.columns_;
   Sweep sweepA(a), sweepB(b);
   Region::Builder out;
   std::vector<Region::Span> spansA, spansB, shared;
+  std::vector<uint64_t> both(a.bits_.size());
+  bool readA = false, readB = false;  // spansA and spansB hold the current bands' spans
   int32_t topA, bottomA, topB, bottomB;
-  bool hasA = sweepA.Next(topA, bottomA, spansA), hasB = sweepB.Next(topB, bottomB, spansB);
-  if (hasA) JoinSpans(spansA);
-  if (hasB) JoinSpans(spansB);
+  bool hasA = sweepA.Next(topA, bottomA), hasB = sweepB.Next(topB, bottomB);
   while (hasA && hasB) {
     const int32_t top = std::max(topA, topB), bottom = std::min(bottomA, bottomB);
     if (top < bottom) {
-      // Two ordered lists without overlaps: one pass over both finds what they share.
       shared.clear();
-      for (size_t i = 0, j = 0; i < spansA.size() && j < spansB.size();) {
-        const int32_t l = std::max(spansA[i].left, spansB[j].left);
-        const int32_t r = std::min(spansA[i].right, spansB[j].right);
-        if (l < r) shared.push_back({l, r});
-        if (spansA[i].right <= spansB[j].right)
-          ++i;
-        else
-          ++j;
+      if (sameGrid && !sweepA.HasRows() && !sweepB.HasRows()) {
+        // Columns alone on both sides: the shared ones are the common bits.
+        for (size_t k = 0; k < both.size(); ++k) both[k] = a.bits_[k] & b.bits_[k];
+        a.EmitRuns(both, {}, shared);
+      } else {
+        if (!readA) {
+          sweepA.Spans(spansA);
+          JoinSpans(spansA);
+          readA = true;
+        }
+        if (!readB) {
+          sweepB.Spans(spansB);
+          JoinSpans(spansB);
+          readB = true;
+        }
+        // Two ordered lists without overlaps: one pass over both finds what they share.
+        for (size_t i = 0, j = 0; i < spansA.size() && j < spansB.size();) {
+          const int32_t l = std::max(spansA[i].left, spansB[j].left);
+          const int32_t r = std::min(spansA[i].right, spansB[j].right);
+          if (l < r) shared.push_back({l, r});
+          if (spansA[i].right <= spansB[j].right)
+            ++i;
+          else
+            ++j;
+        }
       }
       out.AddBand(top, bottom, shared);
     }
     // The band that ends first has met every band of the other it overlaps.
     const bool nextA = bottomA <= bottomB, nextB = bottomB <= bottomA;
-    if (nextA && (hasA = sweepA.Next(topA, bottomA, spansA))) JoinSpans(spansA);
-    if (nextB && (hasB = sweepB.Next(topB, bottomB, spansB))) JoinSpans(spansB);
+    if (nextA) {
+      hasA = sweepA.Next(topA, bottomA);
+      readA = false;
+    }
+    if (nextB) {
+      hasB = sweepB.Next(topB, bottomB);
+      readB = false;
+    }
   }
   return out.Finish();
 }
@@ -107,7 +135,7 @@ GridUnion::Sweep::Sweep(GridUnion& u)
   u.bits_.assign((static_cast<size_t>(u.columns_) + 63) / 64, 0);
 }
 
-bool GridUnion::Sweep::Next(int32_t& top, int32_t& bottom, std::vector<Region::Span>& spans) {
+bool GridUnion::Sweep::Next(int32_t& top, int32_t& bottom) {
   constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
   const std::vector<Event>& events = u_.events_;
   const std::vector<Rect>& rows = u_.rows_;
@@ -138,7 +166,6 @@ bool GridUnion::Sweep::Next(int32_t& top, int32_t& bottom, std::vector<Region::S
                            nextRow_ < rows.size() ? rows[nextRow_].top : kNone);
     for (const Rect& r : active_) end = std::min(end, r.bottom);
     if (covered_ == 0 && active_.empty()) continue;
-    u_.BandSpans(active_, spans);
     top = y;
     bottom = y_ = end;
     return true;
@@ -168,7 +195,13 @@ void GridUnion::BandSpans(const std::vector<Rect>& rows, std::vector<Region::Spa
       c = last + 1;
     }
   }
+  EmitRuns(masked_, rows, spans);
+}
+
+void GridUnion::EmitRuns(const std::vector<uint64_t>& columns, const std::vector<Rect>& rows,
+                         std::vector<Region::Span>& spans) const {
   // Run boundaries are where a bit differs from the one before it.
+  const int64_t n = columns_;
   size_t k = 0;
   auto emit = [&](int64_t first, int64_t end) {
     const int64_t left = first * pitch_;
@@ -178,8 +211,8 @@ void GridUnion::BandSpans(const std::vector<Rect>& rows, std::vector<Region::Spa
   uint64_t carry = 0;
   bool inRun = false;
   int64_t start = 0;
-  for (size_t w = 0; w < masked_.size(); ++w) {
-    const uint64_t x = masked_[w];
+  for (size_t w = 0; w < columns.size(); ++w) {
+    const uint64_t x = columns[w];
     uint64_t edges = x ^ ((x << 1) | carry);
     carry = x >> 63;
     while (edges != 0) {

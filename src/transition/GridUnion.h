@@ -41,12 +41,15 @@ class GridUnion {
     int32_t y, column, delta;
   };
 
-  // Walks the union's bands top to bottom; Next gives each band that holds
-  // something, its spans in order of left (neighbours may overlap).
+  // Walks the union's bands top to bottom: Next moves to the next band that
+  // holds something, Spans gives its spans in order of left (neighbours may
+  // overlap), and the columns crossing it are the union's bits_.
   class Sweep {
    public:
     explicit Sweep(GridUnion& u);
-    bool Next(int32_t& top, int32_t& bottom, std::vector<Region::Span>& spans);
+    bool Next(int32_t& top, int32_t& bottom);
+    void Spans(std::vector<Region::Span>& spans) { u_.BandSpans(active_, spans); }
+    bool HasRows() const { return !active_.empty(); }
 
    private:
     GridUnion& u_;
@@ -58,6 +61,9 @@ class GridUnion {
   };
 
   void BandSpans(const std::vector<Rect>& rows, std::vector<Region::Span>& spans);
+  // The runs of the columns set in `columns` merged in order of left with rows.
+  void EmitRuns(const std::vector<uint64_t>& columns, const std::vector<Rect>& rows,
+                std::vector<Region::Span>& spans) const;
 
   int32_t pitch_, width_, columns_;
   bool added_ = false;
