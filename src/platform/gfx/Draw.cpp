@@ -542,34 +542,43 @@ class RowGather {
   // window that every block fits. `limit` is how far reads may go from the
   // row's start; a window that would pass it starts earlier instead.
   bool PlanWindows(size_t limit) {
-    // 21 pixels fill a block's 64 bytes but one; 16 and 8 fit wider spreads.
-    constexpr std::pair<size_t, size_t> kShapes[] = {{21, 64}, {16, 64}, {21, 128}, {16, 128}, {8, 128}};
+    // Fewest loads a pixel first: one 64-byte window for up to 21 pixels (their
+    // 63 bytes), then two for wider spreads.
+    constexpr std::pair<size_t, size_t> kShapes[] = {{21, 64},  {16, 64},  {21, 128}, {18, 128},
+                                                     {16, 128}, {12, 128}, {8, 128}};
     for (const auto& [group, window] : kShapes) {
+      if (!Fits(group, window, limit)) continue;
       windows_.clear();
-      bool fits = n_ >= group && limit >= window;
-      for (size_t k = 0; fits && k + group <= n_; k += group) {
-        size_t lo = offsets_[k], hi = offsets_[k];
-        for (size_t px = 1; px < group; ++px) {
-          lo = std::min(lo, offsets_[k + px]);
-          hi = std::max(hi, offsets_[k + px]);
-        }
-        const size_t base = std::min(lo, limit - window);
-        fits = hi + kBpp <= base + window;
+      for (size_t k = 0; k + group <= n_; k += group) {
         Window& w = windows_.emplace_back();
-        w.base = base;
+        w.base = WindowBase(k, group, window, limit);
         std::memset(w.index, 0, sizeof w.index);
         for (size_t px = 0; px < group; ++px)
           for (int ch = 0; ch < kBpp; ++ch)
-            w.index[px * kBpp + ch] = static_cast<uint8_t>(offsets_[k + px] - base + ch);
+            w.index[px * kBpp + ch] = static_cast<uint8_t>(offsets_[k + px] - w.base + ch);
       }
-      if (fits) {
-        group_ = group;
-        window_ = window;
-        return true;
-      }
+      group_ = group;
+      window_ = window;
+      return true;
     }
-    windows_.clear();
     return false;
+  }
+
+  // Where the window of the block of `group` pixels from k starts: at its
+  // first source byte, or earlier where it would pass `limit`.
+  size_t WindowBase(size_t k, size_t group, size_t window, size_t limit) const {
+    const size_t lo = *std::min_element(offsets_.begin() + k, offsets_.begin() + k + group);
+    return std::min(lo, limit - window);
+  }
+
+  // Whether every whole block of `group` pixels has its sources in one window.
+  bool Fits(size_t group, size_t window, size_t limit) const {
+    if (n_ < group || limit < window) return false;
+    for (size_t k = 0; k + group <= n_; k += group) {
+      const size_t hi = *std::max_element(offsets_.begin() + k, offsets_.begin() + k + group);
+      if (hi + kBpp > WindowBase(k, group, window, limit) + window) return false;
+    }
+    return true;
   }
 
   __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static void RunWindows64(const Window* w, size_t count,
