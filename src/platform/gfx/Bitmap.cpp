@@ -19,10 +19,6 @@ namespace {
 // Rows start at 4-byte boundaries, as the platform's device-independent bitmaps do.
 size_t RowStride(int32_t width) { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
 
-// Bytes kept after the last row, so that copies may read a pixel as a four-byte
-// word, or four pixels as one 16-byte load, even at the very end of the pixels.
-constexpr size_t kSlack = 16;
-
 // Bitmaps of 2 MB and more are aligned to, and asked to live on, huge pages. The
 // turning transitions read the picture along slanted paths that cross a row,
 // and so a 4 KB page, every pixel or two; with small pages nearly every read
@@ -34,7 +30,7 @@ constexpr size_t kHugePage = size_t{2} << 20;
 void Bitmap::Release::operator()(uint8_t* p) const noexcept { std::free(p); }
 
 std::unique_ptr<uint8_t[], Bitmap::Release> Bitmap::Allocate(size_t bytes) {
-  const size_t total = bytes + kSlack;
+  const size_t total = bytes + Bitmap::kReadSlack;
   void* raw = nullptr;
   if (total >= kHugePage) {
     const size_t rounded = (total + kHugePage - 1) / kHugePage * kHugePage;
@@ -45,7 +41,7 @@ std::unique_ptr<uint8_t[], Bitmap::Release> Bitmap::Allocate(size_t bytes) {
   }
   if (raw == nullptr) throw std::bad_alloc();
   std::unique_ptr<uint8_t[], Release> p(static_cast<uint8_t*>(raw));
-  std::memset(p.get() + bytes, 0, kSlack);
+  std::memset(p.get() + bytes, 0, Bitmap::kReadSlack);
   return p;
 }
 

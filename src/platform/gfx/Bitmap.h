@@ -22,6 +22,11 @@ class Bitmap {
 
   Bitmap(Bitmap&& other) noexcept;
   Bitmap& operator=(Bitmap&& other) noexcept;
+  // Bytes kept after the last row, so that copies may read a pixel as a
+  // four-byte word, or four pixels as one 16-byte load, even at the very end:
+  // a read may run this far past the end of any row's pixels.
+  static constexpr size_t kReadSlack = 16;
+
   // Copies are explicit (Clone) so that a frame never copies a bitmap by accident.
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;

@@ -420,10 +420,6 @@ int& StretchCopyVectorLimit() {
 
 namespace {
 
-// Bitmaps keep 16 bytes after their last row, so a read may run up to 16 bytes
-// past the end of any row's pixels.
-constexpr size_t kReadSlack = 16;
-
 // Gathers one destination row from one source row along a column map. Built once
 // per copy, run once per distinct source row. The way is chosen per copy:
 //
@@ -444,7 +440,7 @@ constexpr size_t kReadSlack = 16;
 // The row's tail also goes pixel by pixel, each four-byte move's extra byte being
 // overwritten by the next pixel and the last pixel moving three bytes. Every
 // write stays inside the destination span; reads may run past the source
-// pixels, but never more than kReadSlack bytes past the end of the row.
+// pixels, but never more than Bitmap::kReadSlack bytes past the end of the row.
 class RowGather {
  public:
   RowGather(std::span<const int32_t> cols, int32_t srcWidth) : n_(cols.size()) {
@@ -461,7 +457,7 @@ class RowGather {
 #if MORVEL_GATHER_SSSE3
     const int limit = StretchCopyVectorLimit();
     if (way_ == Way::Copy || limit < 1) return;
-    if (limit >= 2 && HasPermute() && PlanWindows(static_cast<size_t>(srcWidth) * kBpp + kReadSlack)) {
+    if (limit >= 2 && HasPermute() && PlanWindows(static_cast<size_t>(srcWidth) * kBpp + Bitmap::kReadSlack)) {
       way_ = Way::Window;
       return;
     }
