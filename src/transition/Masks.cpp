@@ -293,14 +293,22 @@ Region RandomBlockMask(int32_t w, int32_t h, uint8_t p) {
   return acc.Build();
 }
 
+// How wide the pixel effects' instructions may be: 1 all the processor has, 0
+// no vectors. The tests lower it to check the portable loops on processors that
+// have AVX2; nothing else does.
+int& PixelEffectsVectorLimit() {
+  static int limit = 1;
+  return limit;
+}
+
 namespace {
 
 // The pixel effects run their inner loops with AVX2 where the processor has it,
-// chosen once at run time; the portable loops give the same bytes and serve
-// other processors and the ends of rows.
-bool HasAvx2() {
+// chosen at run time; the portable loops give the same bytes and serve other
+// processors and the ends of rows.
+bool UseAvx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
+  return avx2 && PixelEffectsVectorLimit() > 0;
 }
 
 // v div 100 for 0 <= v <= 255 * 100: the high half of v * 41944, shifted by 6
@@ -346,7 +354,7 @@ __attribute__((target("avx2"))) void BlendBytesAvx2(uint8_t* d, const uint8_t* a
 void Fade(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& newBitmap, uint8_t p) {
   if (display.Empty()) return;
   const uint32_t keep = 100u - std::min<uint32_t>(p, 100u), take = 100u - keep;
-  const auto blend = HasAvx2() ? BlendBytesAvx2 : BlendBytes;
+  const auto blend = UseAvx2() ? BlendBytesAvx2 : BlendBytes;
   const bool hasNew = !newBitmap.Empty();
   const int32_t blendRows = hasNew ? std::min(display.Height(), newBitmap.Height()) : 0;
   const size_t blendBytes = hasNew ? 3 * static_cast<size_t>(std::min(display.Width(), newBitmap.Width())) : 0;
@@ -638,7 +646,7 @@ void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int3
   // The vector loop addresses the picture with 32-bit byte offsets.
   const bool offsetsFit =
       picture.Stride() * static_cast<size_t>(picture.Height()) <= static_cast<size_t>(INT32_MAX) - 4;
-  const auto row = HasAvx2() && offsetsFit ? TurnRowAvx2 : TurnRowPortable;
+  const auto row = UseAvx2() && offsetsFit ? TurnRowAvx2 : TurnRowPortable;
   // Every tile's class and the rectangle its sources lie in, band after band.
   const size_t columns = static_cast<size_t>((t.w + kTurnTileW - 1) / kTurnTileW);
   const size_t bands = static_cast<size_t>((t.h + kTurnTileH - 1) / kTurnTileH);

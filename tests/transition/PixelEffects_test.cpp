@@ -17,7 +17,29 @@
 #include "transition/Masks.h"
 
 namespace morvel {
+
+// Defined with the effects: 1 lets them use all the processor has, 0 no vectors.
+int& PixelEffectsVectorLimit();
+
 namespace {
+
+// Each test runs with the vector loops the processor has and with the portable
+// ones, which other processors run.
+class Ways : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { PixelEffectsVectorLimit() = GetParam(); }
+  void TearDown() override { PixelEffectsVectorLimit() = saved_; }
+
+ private:
+  int saved_ = PixelEffectsVectorLimit();
+};
+
+std::string WayName(const testing::TestParamInfo<int>& info) { return info.param > 0 ? "Widest" : "Portable"; }
+
+class PercentBlendWays : public Ways {};
+class PivotRotateWays : public Ways {};
+INSTANTIATE_TEST_SUITE_P(Ways, PercentBlendWays, testing::Values(1, 0), WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, PivotRotateWays, testing::Values(1, 0), WayName);
 
 // Random bytes everywhere, row padding included.
 Bitmap Noise(Size size, std::mt19937& gen) {
@@ -67,7 +89,7 @@ std::string Describe(const Sizes& s) {
   return "display " + one(s.display) + ", old " + one(s.old) + ", picture " + one(s.picture);
 }
 
-TEST(PercentBlend, OnePassEqualsTheOldPictureDrawnFirst) {
+TEST_P(PercentBlendWays, OnePassEqualsTheOldPictureDrawnFirst) {
   std::mt19937 gen(7);
   for (const Sizes& sizes : MixedSizes()) {
     const Bitmap display = Noise(sizes.display, gen), old = Noise(sizes.old, gen), picture = Noise(sizes.picture, gen);
@@ -86,7 +108,7 @@ TEST(PercentBlend, OnePassEqualsTheOldPictureDrawnFirst) {
   }
 }
 
-TEST(PercentBlend, OnePassMatchesTheByteFormulaForEveryProgress) {
+TEST_P(PercentBlendWays, OnePassMatchesTheByteFormulaForEveryProgress) {
   // 101 pixels a row: nine 32-byte blocks, a tail and a padding byte.
   std::mt19937 gen(9);
   const Bitmap display = Noise({101, 3}, gen), old = Noise({101, 3}, gen), picture = Noise({101, 3}, gen);
@@ -131,7 +153,7 @@ std::vector<Point> PivotsFor(int32_t w, int32_t h) {
   return {{-1, -1}, {-1, h}, {w, -1}, {w, h}, {w / 3, h / 2}, {5000, -7000}, {-260, 3 * h}};
 }
 
-TEST(PivotRotate, MatchesAPlainTurnInBothForms) {
+TEST_P(PivotRotateWays, MatchesAPlainTurnInBothForms) {
   std::mt19937 gen(13);
   for (const Sizes& sizes : MixedSizes()) {
     const Bitmap display = Noise(sizes.display, gen), old = Noise(sizes.old, gen), picture = Noise(sizes.picture, gen);
@@ -156,7 +178,7 @@ TEST(PivotRotate, MatchesAPlainTurnInBothForms) {
   }
 }
 
-TEST(PivotRotate, AFrameOfManyTilesMatchesAPlainTurn) {
+TEST_P(PivotRotateWays, AFrameOfManyTilesMatchesAPlainTurn) {
   // Larger than the tiles the turn is walked in, with padded rows, so that whole
   // tiles fall outside, inside and across the picture's edges.
   std::mt19937 gen(17);
@@ -171,7 +193,7 @@ TEST(PivotRotate, AFrameOfManyTilesMatchesAPlainTurn) {
   }
 }
 
-TEST(PivotRotate, PivotsAtTheEndsOfTheIntegerRange) {
+TEST_P(PivotRotateWays, PivotsAtTheEndsOfTheIntegerRange) {
   // Offsets of about 2^31 bring the picture back in place: they must not wrap.
   std::mt19937 gen(19);
   const Bitmap display = Noise({70, 20}, gen), old = Noise({70, 20}, gen), picture = Noise({70, 20}, gen);
@@ -192,7 +214,7 @@ TEST(PivotRotate, PivotsAtTheEndsOfTheIntegerRange) {
   EXPECT_EQ(Difference(straight, want), "");
 }
 
-TEST(PivotRotate, AnAngleWithoutSineTurnsNothingIn) {
+TEST_P(PivotRotateWays, AnAngleWithoutSineTurnsNothingIn) {
   std::mt19937 gen(23);
   const Bitmap display = Noise({40, 10}, gen), old = Noise({40, 10}, gen), picture = Noise({40, 10}, gen);
   for (double angle : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
