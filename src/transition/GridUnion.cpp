@@ -70,7 +70,9 @@ void JoinSpans(std::vector<Region::Span>& spans) {
 }  // namespace
 
 std::optional<Region> GridUnion::TakeIntersection(GridUnion& a, GridUnion& b) {
-  if (!a.added_ || !b.added_) return a.Take();
+  // A union shares all of itself with itself; two sweeps of one union would
+  // also share its column bits.
+  if (!a.added_ || !b.added_ || &a == &b) return a.Take();
   // On one grid of columns that only touch, a pixel under a column of each
   // union is under the same column of both.
   const bool sameGrid = a.pitch_ == b.pitch_ && a.width_ == a.pitch_ && b.width_ == b.pitch_ && a.columns_ == b.columns_;

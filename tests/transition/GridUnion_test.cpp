@@ -91,13 +91,19 @@ TEST(GridUnion, TheIntersectionMatchesTheTwoUnionsIntersected) {
   }
 }
 
-TEST(GridUnion, AnIntersectionWithAnUnionOfNothing) {
+TEST(GridUnion, AnIntersectionWithNothingOrWithItself) {
   GridUnion some(5, 5, 10), none(5, 5, 10), again(5, 5, 10);
   some.AddColumn(2, 0, 9);
   EXPECT_FALSE(GridUnion::TakeIntersection(none, some).has_value());
   const std::optional<Region> kept = GridUnion::TakeIntersection(some, again);
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->Rects(), std::vector<Rect>({{10, 0, 15, 9}}));
+  GridUnion self(5, 5, 10);
+  self.AddColumn(2, 0, 9);
+  self.AddColumn(3, 4, 12);
+  const std::optional<Region> whole = GridUnion::TakeIntersection(self, self);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->Rects(), std::vector<Rect>({{10, 0, 15, 4}, {10, 4, 20, 9}, {15, 9, 20, 12}}));
 }
 
 TEST(GridUnion, AnEmptyPartStillCountsAsAdded) {
