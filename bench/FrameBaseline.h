@@ -23,6 +23,25 @@ inline double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The options of the frame benchmarks: "--styles=A-B" (or "--styles=N")
+// limits the styles to those of [first, last], "--rounds=N" sets the rounds.
+struct StyleOptions {
+  int first, last, rounds;
+};
+
+inline StyleOptions ParseStyleOptions(int argc, char** argv, StyleOptions o) {
+  const int lo = o.first, hi = o.last;
+  for (int i = 1; i < argc; ++i) {
+    if (std::sscanf(argv[i], "--rounds=%d", &o.rounds) == 1) o.rounds = std::max(o.rounds, 1);
+    if (std::strncmp(argv[i], "--styles=", 9) == 0 && std::sscanf(argv[i] + 9, "%d-%d", &o.first, &o.last) < 2) {
+      o.last = o.first;
+    }
+  }
+  o.first = std::clamp(o.first, lo, hi);
+  o.last = std::clamp(o.last, o.first, hi);
+  return o;
+}
+
 // One memcpy of the pixels of a width x height frame, timed whenever asked,
 // so that each round of frames is set against a copy made just before it,
 // under the same load from elsewhere on the machine.

@@ -44,15 +44,7 @@ Bitmap Picture(uint32_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int first = 1, last = 150, rounds = 5;
-  for (int i = 1; i < argc; ++i) {
-    if (std::sscanf(argv[i], "--rounds=%d", &rounds) == 1) rounds = std::max(rounds, 1);
-    if (std::strncmp(argv[i], "--styles=", 9) == 0 && std::sscanf(argv[i] + 9, "%d-%d", &first, &last) < 2) {
-      last = first;
-    }
-  }
-  first = std::clamp(first, 1, 150);
-  last = std::clamp(last, first, 150);
+  const auto [first, last, rounds] = bench::ParseStyleOptions(argc, argv, {1, 150, 5});
 
   RandSeed(1);
   ui::HeadlessApplication app;

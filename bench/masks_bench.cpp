@@ -30,19 +30,13 @@ bool IsMaskStyle(int style) { return (style >= 58 && style <= 117) || (style >= 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int first = 58, last = 127, rounds = 5;
-  for (int i = 1; i < argc; ++i) {
-    if (std::sscanf(argv[i], "--rounds=%d", &rounds) == 1) rounds = std::max(rounds, 1);
-    if (std::strncmp(argv[i], "--styles=", 9) == 0 && std::sscanf(argv[i] + 9, "%d-%d", &first, &last) < 2) {
-      last = first;
-    }
-  }
+  const auto [first, last, rounds] = bench::ParseStyleOptions(argc, argv, {58, 127, 5});
   RandSeed(1);
   Bitmap display(kW, kH), picture(kW, kH);
   bench::FrameCopy copy(kW, kH);
   std::vector<std::pair<int, bench::BestRound>> results;
   size_t boxes = 0;
-  for (int style = std::max(first, 58); style <= std::min(last, 127); ++style) {
+  for (int style = first; style <= last; ++style) {
     if (IsMaskStyle(style)) results.emplace_back(style, bench::BestRound{});
   }
   for (int round = 0; round < rounds; ++round) {

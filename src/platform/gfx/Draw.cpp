@@ -490,10 +490,7 @@ class RowGather {
       case Way::Copy: std::memcpy(d, p + offsets_[0], n_ * kBpp); return;
 #if MORVEL_GATHER_SSSE3
       case Way::Window:
-        if (window_ == 64)
-          RunWindows64(windows_.data(), windows_.size(), group_, d, p);
-        else
-          RunWindows128(windows_.data(), windows_.size(), group_, d, p);
+        (window_ == 64 ? RunWindows<64> : RunWindows<128>)(windows_.data(), windows_.size(), group_, d, p);
         k = windows_.size() * group_;
         break;
       case Way::Shuffle:
@@ -577,26 +574,22 @@ class RowGather {
     return true;
   }
 
-  __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static void RunWindows64(const Window* w, size_t count,
-                                                                                   size_t group, uint8_t* d,
-                                                                                   const uint8_t* p) {
-    const __mmask64 keep = ~0ull >> (64 - group * kBpp);
-    for (size_t b = 0; b < count; ++b, d += group * kBpp) {
-      const __m512i src = _mm512_loadu_si512(p + w[b].base);
-      const __m512i index = _mm512_load_si512(w[b].index);
-      _mm512_mask_storeu_epi8(d, keep, _mm512_maskz_permutexvar_epi8(~0ull, index, src));
-    }
-  }
-
-  __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static void RunWindows128(const Window* w, size_t count,
-                                                                                    size_t group, uint8_t* d,
-                                                                                    const uint8_t* p) {
+  // Blocks of `group` pixels, each permuted out of its window: one 64-byte
+  // register, or two for a 128-byte window.
+  template <size_t kWindow>
+  __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static void RunWindows(const Window* w, size_t count,
+                                                                                size_t group, uint8_t* d,
+                                                                                const uint8_t* p) {
     const __mmask64 keep = ~0ull >> (64 - group * kBpp);
     for (size_t b = 0; b < count; ++b, d += group * kBpp) {
       const __m512i low = _mm512_loadu_si512(p + w[b].base);
-      const __m512i high = _mm512_loadu_si512(p + w[b].base + 64);
       const __m512i index = _mm512_load_si512(w[b].index);
-      _mm512_mask_storeu_epi8(d, keep, _mm512_permutex2var_epi8(low, index, high));
+      if constexpr (kWindow == 64) {
+        _mm512_mask_storeu_epi8(d, keep, _mm512_maskz_permutexvar_epi8(~0ull, index, low));
+      } else {
+        const __m512i high = _mm512_loadu_si512(p + w[b].base + 64);
+        _mm512_mask_storeu_epi8(d, keep, _mm512_permutex2var_epi8(low, index, high));
+      }
     }
   }
 
