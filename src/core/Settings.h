@@ -2,25 +2,17 @@
 // current user's registry values that override a few of its keys.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "core/EffectSet.h"
 
 namespace morvel {
 
 class IniFile;
 class Registry;
 struct SaverState;
-
-// A set of style numbers 0..151; only 1..150 are drawn as styles.
-using EffectSet = std::bitset<152>;
-
-// Parses an effect list: decimal numbers, each followed by a comma. A piece
-// that is not an integer, or a number outside 0..151, is skipped; text after
-// the last comma is ignored.
-EffectSet ParseEffectList(std::string_view list);
 
 // The effect list used when a settings file has no "useeffects" key: 105 styles.
 extern const char* const kDefaultUseEffects;
