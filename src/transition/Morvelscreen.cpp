@@ -18,18 +18,6 @@ namespace morvel {
 
 namespace {
 
-// Locks a bitmap's canvas for a scope; unlocked on every path.
-class ScopedCanvas {
- public:
-  explicit ScopedCanvas(Bitmap& b) : b_(b) { b_.LockCanvas(); }
-  ~ScopedCanvas() { b_.UnlockCanvas(); }
-  ScopedCanvas(const ScopedCanvas&) = delete;
-  ScopedCanvas& operator=(const ScopedCanvas&) = delete;
-
- private:
-  Bitmap& b_;
-};
-
 bool IsMaskStyle(TShowStyle s) { return s == 0 || (s >= 58 && s <= 117) || (s >= 123 && s <= 127); }
 bool IsRectStyle(TShowStyle s) { return s >= 1 && s <= 57; }
 
@@ -202,7 +190,7 @@ void TCustomMorvelscreen::Paint(const ui::ControlCanvas& canvas) {
     offscreen_.SetSize(client.Width(), client.Height());
   }
   {
-    ScopedCanvas lock(offscreen_);
+    CanvasLock lock(offscreen_);
     FillRect(offscreen_, client, Color());
     if (!bgPicture_.Empty()) {
       switch (bgMode_) {
@@ -225,7 +213,7 @@ void TCustomMorvelscreen::Paint(const ui::ControlCanvas& canvas) {
       }
     }
   }
-  ScopedCanvas lock(canvas.target);
+  CanvasLock lock(canvas.target);
   if (TransparentMode) {
     canvas.DrawTransparent(offscreen_, 0, 0, TransparentColor);
   } else {
@@ -346,10 +334,10 @@ void TCustomMorvelscreen::RenderFrame() {
   const TShowStyle style = Style;
 
   if (style >= 128 && style <= 150) {
-    ScopedCanvas newLock(newBitmap);
-    ScopedCanvas displayLock(display);
+    CanvasLock newLock(newBitmap);
+    CanvasLock displayLock(display);
     {
-      ScopedCanvas oldLock(oldBitmap);
+      CanvasLock oldLock(oldBitmap);
       DrawBitmap(display, 0, 0, oldBitmap);
     }
     if (OnBeforeNewFrame) OnBeforeNewFrame(*this, newBitmap, display);
