@@ -12,20 +12,10 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Random.h"
+#include "platform/sys/Text.h"
 #include "startup/SaverWindow.h"
 
 namespace morvel {
-
-namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-}  // namespace
 
 std::string ProgramPathFromArgv0(const std::string& argv0) {
   if (argv0.find('/') == std::string::npos) {
@@ -40,7 +30,7 @@ std::string ProgramPathFromArgv0(const std::string& argv0) {
 }
 
 uint8_t SaverKindFromPath(const std::string& path) {
-  std::string upper = Upper(path);
+  std::string upper = AsciiUpper(path);
   if (upper.find("FLASH") != std::string::npos) return kKindFlash;
   if (upper.find("VIDEO") != std::string::npos) return kKindVideo;
   if (upper.find("WEB") != std::string::npos) return kKindWeb;
@@ -59,7 +49,7 @@ void ParseCommandLine(SaverState& state, const std::function<WindowHandle()>& fo
   if (args.size() < 2) return;
   // The first character is normally "/" or "-"; the letter after it decides.
   // A one-character argument has no letter and leaves the settings mode.
-  std::string first = Upper(args[1]);
+  std::string first = AsciiUpper(args[1]);
   if (first.size() < 2) return;
   const bool hasHandle = args.size() >= 3;
   switch (first[1]) {
