@@ -78,10 +78,7 @@ void ParseCommandLine(SaverState& state, const std::function<WindowHandle()>& fo
 std::string SaverNameFromPath(const std::string& programPath) {
   // On Windows a short "~" alias is replaced by the shell's display name here;
   // Linux file names have no aliases, so the name is used as it stands.
-  std::string name = ExtractFileName(programPath);
-  std::string ext = ExtractFileExt(programPath);
-  if (!ext.empty()) name = name.substr(0, name.find(ext));
-  return name;
+  return FileNameWithoutExt(programPath);
 }
 
 void PreparePaths(SaverState& state) {
