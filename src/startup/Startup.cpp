@@ -1,8 +1,6 @@
 // Start-up sequence of the saver run-time.
 #include "startup/Startup.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 
@@ -24,9 +22,8 @@ std::string ProgramPathFromArgv0(const std::string& argv0) {
   }
   if (argv0[0] == '/') return argv0;
   // A relative path holds only until the first change of the current folder.
-  char cwd[4096];
-  if (!::getcwd(cwd, sizeof cwd)) return argv0;
-  return IncludeTrailingSeparator(cwd) + argv0;
+  std::string cwd = CurrentFolder();
+  return cwd.empty() ? argv0 : cwd + argv0;
 }
 
 uint8_t SaverKindFromPath(const std::string& path) {
