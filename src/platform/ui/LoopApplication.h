@@ -14,15 +14,15 @@
 //   5. paints of every window's invalid area
 //
 // Calls come before input. A worker blocked in Synchronize is an animation step
-// that is already late by the time it waits; running it at the top of the pass
-// keeps the step on time and keeps it out of any input handler. A key that stops
-// the transition would otherwise run that very step from inside the stop (which
-// waits for the worker through CheckSynchronize), while the component is half
-// way through stopping. Handled first, the step is done and the input sees the
-// state it left. Input comes before timers, so a key that ends the show is seen
-// before a timer starts the next picture in the same pass, and paints come last,
-// so whatever the calls, the input and the timers changed is on screen when the
-// pass ends.
+// that is due now (its thread has measured the time and slept until it); running
+// it at the top of the pass keeps it on time and keeps it out of any input
+// handler. Handled after the input, a key that stops the transition would run
+// that very step from inside the stop (which waits for the worker through
+// CheckSynchronize), while the component is half way through stopping. Handled
+// first, the step is done and the input sees the state it left. Input comes
+// before timers, so a key that ends the show is seen before a timer starts the
+// next picture in the same pass, and paints come last, so whatever the calls,
+// the input and the timers changed is on screen when the pass ends.
 //
 // Threads. Synchronize, Post and the worker count may be used from any thread;
 // everything else belongs to the main thread. The call queues and the counts are
