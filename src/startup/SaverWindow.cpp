@@ -8,6 +8,7 @@
 
 #include "core/Password.h"
 #include "platform/ui/sdl/SdlApplication.h"
+#include "startup/Startup.h"
 #include "windows/FullscreenFormP.h"
 
 namespace morvel {
@@ -44,20 +45,24 @@ int RunFullscreenOnDisplay(SaverState& state, const ApplicationFactory& makeApp,
 }  // namespace
 
 int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp) {
-  if (state.StandaloneShow) return RunFullscreenOnDisplay(state, makeApp, false);
-  switch (state.SaverMode) {
-    case kModePassword:
-      if (state.PreviewParent != 0) ChangePassword();
+  switch (ChooseStartWindow(state, [&state] { return IsStaticPreview(state); })) {
+    case StartWindow::FullScreen:
+      // A standalone show has no desktop window to give the focus back to.
+      return RunFullscreenOnDisplay(state, makeApp, !state.StandaloneShow);
+    case StartWindow::PasswordChange:
+      ChangePassword();
       return 0;
-    case kModeFullScreen:
-      return RunFullscreenOnDisplay(state, makeApp, true);
-    case kModePreview:
+    case StartWindow::None:
+      return 0;
+    case StartWindow::Preview:
+    case StartWindow::StaticPreview:
       std::fprintf(stderr, "morvel: the preview (/p) is not available in this version; nothing to show\n");
       return 0;
-    default:
-      std::fprintf(stderr, "morvel: the settings dialog is not available in this version; run \"morvel /s\" to see the saver\n");
-      return 0;
+    case StartWindow::SettingsDialog:
+      break;
   }
+  std::fprintf(stderr, "morvel: the settings dialog is not available in this version; run \"morvel /s\" to see the saver\n");
+  return 0;
 }
 
 }  // namespace morvel

@@ -1,8 +1,6 @@
 // Start-up sequence of the saver run-time.
 #include "startup/Startup.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 
@@ -12,20 +10,10 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Random.h"
+#include "platform/sys/Text.h"
 #include "startup/SaverWindow.h"
 
 namespace morvel {
-
-namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-}  // namespace
 
 std::string ProgramPathFromArgv0(const std::string& argv0) {
   if (argv0.find('/') == std::string::npos) {
@@ -34,13 +22,12 @@ std::string ProgramPathFromArgv0(const std::string& argv0) {
   }
   if (argv0[0] == '/') return argv0;
   // A relative path holds only until the first change of the current folder.
-  char cwd[4096];
-  if (!::getcwd(cwd, sizeof cwd)) return argv0;
-  return IncludeTrailingSeparator(cwd) + argv0;
+  std::string cwd = CurrentFolder();
+  return cwd.empty() ? argv0 : cwd + argv0;
 }
 
 uint8_t SaverKindFromPath(const std::string& path) {
-  std::string upper = Upper(path);
+  std::string upper = AsciiUpper(path);
   if (upper.find("FLASH") != std::string::npos) return kKindFlash;
   if (upper.find("VIDEO") != std::string::npos) return kKindVideo;
   if (upper.find("WEB") != std::string::npos) return kKindWeb;
@@ -59,7 +46,7 @@ void ParseCommandLine(SaverState& state, const std::function<WindowHandle()>& fo
   if (args.size() < 2) return;
   // The first character is normally "/" or "-"; the letter after it decides.
   // A one-character argument has no letter and leaves the settings mode.
-  std::string first = Upper(args[1]);
+  std::string first = AsciiUpper(args[1]);
   if (first.size() < 2) return;
   const bool hasHandle = args.size() >= 3;
   switch (first[1]) {
@@ -88,10 +75,7 @@ void ParseCommandLine(SaverState& state, const std::function<WindowHandle()>& fo
 std::string SaverNameFromPath(const std::string& programPath) {
   // On Windows a short "~" alias is replaced by the shell's display name here;
   // Linux file names have no aliases, so the name is used as it stands.
-  std::string name = ExtractFileName(programPath);
-  std::string ext = ExtractFileExt(programPath);
-  if (!ext.empty()) name = name.substr(0, name.find(ext));
-  return name;
+  return FileNameWithoutExt(programPath);
 }
 
 void PreparePaths(SaverState& state) {

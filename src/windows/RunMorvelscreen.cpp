@@ -40,12 +40,7 @@ std::string BracketFreeName(std::string_view path) {
   return name;
 }
 
-std::string DefaultCaption(std::string_view path) {
-  std::string name = ExtractFileName(path);
-  std::string ext = ExtractFileExt(name);
-  if (ext.empty()) return name;
-  return name.substr(0, name.find(ext));
-}
+std::string DefaultCaption(std::string_view path) { return FileNameWithoutExt(path); }
 
 uint32_t DisplayTimeMs(int64_t seconds) {
   if (seconds < 0) seconds = kDefaultDisplaySeconds;

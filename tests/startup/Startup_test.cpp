@@ -2,9 +2,9 @@
 // order, the window choice and the single-instance rule.
 #include "startup/Startup.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "core/Package.h"
 #include "platform/sys/EnvGuard.h"
@@ -89,9 +89,7 @@ TEST(PreparePaths, SaverNameRule) {
 
 TEST(ProgramPathFromArgv0, NamesTheRunningFile) {
   EXPECT_EQ(ProgramPathFromArgv0("/abs/show.scr"), "/abs/show.scr");
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(ProgramPathFromArgv0("rel/show.scr"), std::string(cwd) + "/rel/show.scr");
+  EXPECT_EQ(ProgramPathFromArgv0("rel/show.scr"), std::filesystem::current_path().string() + "/rel/show.scr");
   std::string bare = ProgramPathFromArgv0("test_startup");
   EXPECT_EQ(bare.substr(bare.rfind('/')), "/test_startup");
   EXPECT_TRUE(FileExists(bare));

@@ -37,4 +37,8 @@ std::string SystemFolder();
 // cannot be read.
 std::string ProgramFile();
 
+// The process's current folder; empty when it cannot be read (it was deleted,
+// or its path is not reachable).
+std::string CurrentFolder();
+
 }  // namespace morvel

@@ -1,7 +1,8 @@
 // The application object: the main thread's message loop, timers, calls handed
 // to the main thread from other threads, deferred calls, the input-message
-// filter, the monitor list and the cursor counter. A backend implements it; the
-// program creates exactly one, which then is Application::Current().
+// filter, the monitor list and the cursor counter. The loop's part is shared by
+// every backend (LoopApplication); a backend implements the rest. The program
+// creates exactly one, which then is Application::Current().
 #pragma once
 
 #include <cstdint>
@@ -54,8 +55,8 @@ class Application {
   virtual void Run() = 0;
   virtual void Terminate() = 0;
   virtual bool Terminated() const = 0;
-  // Handles every pending message once (input, timers, synchronous and deferred
-  // calls, paints) and returns.
+  // Handles every pending message once (synchronous and deferred calls, input,
+  // timers, paints, in that order) and returns.
   virtual void ProcessMessages() = 0;
 
   // From another thread: runs fn on the main thread and blocks until it has run;

@@ -11,13 +11,21 @@
 
 namespace morvel::ui {
 
-SdlWindow::SdlWindow(SdlApplication& app) : Window(app), sapp_(app) { sapp_.AddWindow(this); }
+namespace {
+
+// The name under which an SDL window keeps a pointer to its SdlWindow.
+constexpr char kWindowData[] = "morvel.window";
+
+}  // namespace
+
+SdlWindow::SdlWindow(SdlApplication& app) : LoopWindow(app) {}
 
 SdlWindow::~SdlWindow() {
   ReleaseControls();
   Destroy();
-  sapp_.RemoveWindow(this);
 }
+
+SdlWindow* SdlWindow::Of(SDL_Window* window) { return static_cast<SdlWindow*>(SDL_GetWindowData(window, kWindowData)); }
 
 void SdlWindow::Create() {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -32,6 +40,7 @@ void SdlWindow::Create() {
   int h = std::max(bounds_.Height(), 1);
   window_ = SDL_CreateWindow("Morvel", bounds_.left, bounds_.top, w, h, flags);
   if (window_ == nullptr) return;
+  SDL_SetWindowData(window_, kWindowData, this);
   // Vertical sync keeps a frame from tearing; a display without it still gets
   // a renderer of some kind.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -57,20 +66,16 @@ void SdlWindow::MatchOutputSize() {
   if (renderer_ != nullptr && SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0) return;
   pw = std::max(pw, 0);
   ph = std::max(ph, 0);
-  if (pw == canvas_.Width() && ph == canvas_.Height() && (texture_ != nullptr || renderer_ == nullptr)) return;
-  const bool resized = pw != canvas_.Width() || ph != canvas_.Height();
-  if (resized) canvas_.SetSize(pw, ph);
+  if (pw == ClientWidth() && ph == ClientHeight() && (texture_ != nullptr || renderer_ == nullptr)) return;
+  // The texture is made before the canvas resizes, so that a paint from a
+  // resize handler already has a texture of the new size to go to.
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   if (renderer_ != nullptr && pw > 0 && ph > 0) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, pw, ph);
   }
-  invalid_ = Region();
-  InvalidateRect(ClientRect());
-  if (resized) {
-    LayoutControls();
-    if (OnResize) OnResize();
-  }
+  // A new texture holds nothing yet: the whole client area is painted again.
+  if (!ResizeCanvas(pw, ph)) InvalidateAll();
 }
 
 void SdlWindow::SetClientSize(int32_t width, int32_t height) {
@@ -104,20 +109,7 @@ void SdlWindow::SetTopmost(bool topmost) {
 void SdlWindow::SetMaximized(bool maximized) {
   maximized_ = maximized;
   if (maximized) {
-    // The monitor that holds the window's top-left corner, else the primary one.
-    std::vector<Monitor> monitors = sapp_.Monitors();
-    const Monitor* target = nullptr;
-    for (const Monitor& m : monitors) {
-      if (bounds_.left >= m.bounds.left && bounds_.left < m.bounds.right && bounds_.top >= m.bounds.top &&
-          bounds_.top < m.bounds.bottom) {
-        target = &m;
-        break;
-      }
-    }
-    for (const Monitor& m : monitors) {
-      if (target == nullptr && m.primary) target = &m;
-    }
-    if (target != nullptr) SetBoundsRect(target->bounds);
+    if (std::optional<Rect> monitor = MaximizedBounds()) SetBoundsRect(*monitor);
   }
   if (window_ != nullptr && visible_) ApplyFullscreen();
 }
@@ -154,37 +146,18 @@ void SdlWindow::Hide() {
   if (window_ != nullptr) SDL_HideWindow(window_);
 }
 
-void SdlWindow::Close() {
-  if (OnClose) OnClose();
-  Hide();
-  if (sapp_.MainWindow() == this) sapp_.Terminate();
-}
-
-void SdlWindow::InvalidateRect(const Rect& r) {
-  Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, ClientWidth()),
-         std::min(r.bottom, ClientHeight())};
-  if (c.IsEmpty()) return;
-  invalid_.Union(c);
-}
-
-void SdlWindow::Update() { PaintInvalid(); }
-
-bool SdlWindow::PaintInvalid() {
-  if (!visible_ || invalid_.IsEmpty()) return false;
-  Region area = std::move(invalid_);
-  invalid_ = Region();
-  PaintArea(area);
+void SdlWindow::Present(const Region& area) {
   Rect changed = area.Extents();
-  Present(&changed);
-  return true;
+  ShowTexture(&changed);
 }
 
-void SdlWindow::Present(const Rect* changed) {
-  if (renderer_ == nullptr || texture_ == nullptr || canvas_.Empty()) return;
+void SdlWindow::ShowTexture(const Rect* changed) {
+  const Bitmap& canvas = Canvas();
+  if (renderer_ == nullptr || texture_ == nullptr || canvas.Empty()) return;
   if (changed != nullptr && !changed->IsEmpty()) {
     SDL_Rect r{changed->left, changed->top, changed->Width(), changed->Height()};
-    const uint8_t* first = canvas_.ScanLine(changed->top) + static_cast<size_t>(changed->left) * 3;
-    SDL_UpdateTexture(texture_, &r, first, static_cast<int>(canvas_.Stride()));
+    const uint8_t* first = canvas.ScanLine(changed->top) + static_cast<size_t>(changed->left) * 3;
+    SDL_UpdateTexture(texture_, &r, first, static_cast<int>(canvas.Stride()));
   }
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
@@ -204,7 +177,7 @@ void SdlWindow::SizeChanged() {
 
 void SdlWindow::Exposed() {
   // The texture holds the whole client area as last painted.
-  Present(nullptr);
+  ShowTexture(nullptr);
 }
 
 Point SdlWindow::ToClient(int32_t x, int32_t y) const {
@@ -214,8 +187,8 @@ Point SdlWindow::ToClient(int32_t x, int32_t y) const {
   if (w <= 0 || h <= 0) return {x, y};
   // On a high-density display the pointer moves in desktop units, the canvas
   // in pixels.
-  return {static_cast<int32_t>(static_cast<int64_t>(x) * canvas_.Width() / w),
-          static_cast<int32_t>(static_cast<int64_t>(y) * canvas_.Height() / h)};
+  return {static_cast<int32_t>(static_cast<int64_t>(x) * ClientWidth() / w),
+          static_cast<int32_t>(static_cast<int64_t>(y) * ClientHeight() / h)};
 }
 
 }  // namespace morvel::ui

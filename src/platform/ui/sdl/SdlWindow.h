@@ -7,9 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/gfx/Bitmap.h"
-#include "platform/gfx/Region.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/LoopWindow.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -19,13 +17,11 @@ namespace morvel::ui {
 
 class SdlApplication;
 
-class SdlWindow final : public Window {
+class SdlWindow final : public LoopWindow {
  public:
   explicit SdlWindow(SdlApplication& app);
   ~SdlWindow() override;
 
-  int32_t ClientWidth() const override { return canvas_.Width(); }
-  int32_t ClientHeight() const override { return canvas_.Height(); }
   void SetClientSize(int32_t width, int32_t height) override;
   Rect BoundsRect() const override { return bounds_; }
   void SetBoundsRect(const Rect& r) override;
@@ -36,39 +32,35 @@ class SdlWindow final : public Window {
   void Show() override;
   void Hide() override;
   bool Visible() const override { return visible_; }
-  void Close() override;
-
-  void InvalidateRect(const Rect& r) override;
-  void Update() override;
-  Bitmap& Canvas() override { return canvas_; }
   NativeWindow Handle() const override { return handle_; }
 
   // --- for the application's loop ---
   uint32_t SdlId() const { return sdlId_; }
-  bool PaintInvalid();
+  // The window an SDL window was made for.
+  static SdlWindow* Of(SDL_Window* window);
   // The window was resized, moved or exposed by the display server.
   void SizeChanged();
   void Exposed();
   // Pointer position in desktop units to client pixels.
   Point ToClient(int32_t x, int32_t y) const;
-  void Deliver(const Message& msg) { DispatchInput(msg); }
+
+ protected:
+  void Present(const Region& area) override;
 
  private:
   void Create();
   void Destroy();
   // Makes the canvas and the texture match the renderer's output size.
   void MatchOutputSize();
-  void Present(const Rect* changed);
+  // Uploads the changed part of the canvas (none: nothing) and shows the texture.
+  void ShowTexture(const Rect* changed);
   void ApplyFullscreen();
 
-  SdlApplication& sapp_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   uint32_t sdlId_ = 0;
   NativeWindow handle_ = 0;
-  Bitmap canvas_;
-  Region invalid_;
   Rect bounds_{0, 0, 0, 0};
   BorderStyle border_ = BorderStyle::Sizeable;
   bool topmost_ = false;
