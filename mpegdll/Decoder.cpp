@@ -110,9 +110,12 @@ int32_t Decoder::Start() {
   mpg123_format_none(handle_);
   mpg123_format(handle_, rate_, channels_ == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16);
   if (channels_ > 2) channels_ = 2;
-  // Scanning every frame header gives the exact length also of a stream without
-  // a length tag; it reads the file once, quickly, and comes back to the start.
-  if (seekable_ && mpg123_scan(handle_) != MPG123_OK) seekable_ = false;
+  // A length tag in the first frame makes lengths and seeks exact. Without one,
+  // scanning every frame header does: it reads the stream once more (about a
+  // tenth of the time decoding takes) and comes back to the start.
+  long accurate = 0;
+  if (mpg123_getstate(handle_, MPG123_ACCURATE, &accurate, nullptr) != MPG123_OK) accurate = 0;
+  if (seekable_ && accurate == 0 && mpg123_scan(handle_) != MPG123_OK) seekable_ = false;
   return MPEGDLL_OK;
 }
 
