@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/Mp3Encode.h"
+#include "helpers/SoundFiles.h"
 #include "helpers/Pcm.h"
 #include "music/ScriptedLibrary.h"
 #include "platform/sys/EnvGuard.h"
