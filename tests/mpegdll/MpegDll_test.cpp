@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/Mp3Encode.h"
+#include "helpers/SoundFiles.h"
 #include "helpers/Pcm.h"
 #include "mpegdll.h"
 #include "platform/sys/DynLib.h"
