@@ -164,7 +164,9 @@ int32_t Engine::StartSession() {
   if (device_ == MPEGDLL_DEVICE_PCMFILE) {
     output = OpenWaveFile(outFile_, decoder_->Rate(), decoder_->Channels());
   } else {
-    if (!audioInitialised_) audioInitialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    // The library's own reference to SDL's audio; taken again when the host
+    // program has shut SDL down meanwhile.
+    if (!audioInitialised_ || SDL_WasInit(SDL_INIT_AUDIO) == 0) audioInitialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (audioInitialised_) output = OpenSoundOutput(decoder_->Rate(), decoder_->Channels());
   }
   if (!output) return Fail(MPEGDLL_ERR_OUTPUT);
