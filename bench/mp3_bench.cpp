@@ -112,8 +112,10 @@ void DecoderLibrary(benchmark::State& state) {
       state.SkipWithError("the library refused the file");
       break;
     }
+    // The player looks at the byte once a second; a look every 10 ms costs the
+    // process next to nothing and ends the wait soon after the library is done.
     while (std::atomic_ref<uint8_t>(ended).load(std::memory_order_acquire) == 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     g_lib.close();
   }
 }
