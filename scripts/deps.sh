@@ -8,6 +8,7 @@ packages=(
   libjpeg62-turbo-dev libgif-dev libpixman-1-dev libzip-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libmpg123-dev libfltk1.3-dev
+  libmp3lame-dev libvorbis-dev libflac-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick zip unzip
 )

@@ -145,8 +145,17 @@ void UnpackArchive(const std::string& zipFile, const std::string& folder) { Unzi
 
 void ExtractDecoderLibrary() {
   SaverState& state = State();
-  if (!state.PackagePresent || FileExists(state.SystemFolder + "MPEGDLL.DLL")) return;
-  ExtractItem("MPEGDLL.DLL", state.ExtractionFolder + "MPEGDLL.DLL", state.SystemFolder);
+  const std::string installed = state.SystemFolder + "MPEGDLL.DLL";
+  if (!state.PackagePresent || FileExists(installed)) return;
+  const std::string extracted = state.ExtractionFolder + "MPEGDLL.DLL";
+  ExtractItem("MPEGDLL.DLL", extracted, state.SystemFolder);
+  // An archived item unpacks straight into the system folder. A plain one is
+  // copied to the extraction folder, where the loader does not look: it is put
+  // into the system folder from there.
+  if (!FileExists(installed) && FileExists(extracted) && state.BuiltInSettings.ReadBool("notzip", "MPEGDLL.DLL", false)) {
+    ForceDirectories(state.SystemFolder);
+    if (!CopyFileReplace(extracted, installed)) throw PackageError("cannot write " + installed);
+  }
 }
 
 std::string FindInstallFolder(const std::string& saverName) {

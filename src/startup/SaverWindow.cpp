@@ -7,13 +7,19 @@
 #include <exception>
 
 #include "core/Password.h"
+#include "platform/audio/SongOutput.h"
 #include "platform/ui/sdl/SdlApplication.h"
 #include "startup/Startup.h"
 #include "windows/FullscreenFormP.h"
 
 namespace morvel {
 
-std::unique_ptr<ui::Application> CreateDisplayApplication() { return std::make_unique<ui::SdlApplication>(); }
+std::unique_ptr<ui::Application> CreateDisplayApplication() {
+  auto app = std::make_unique<ui::SdlApplication>();
+  // Songs the MPEG player does not take go to SDL2_mixer from now on.
+  audio::SelectAudioBackend(audio::AudioBackend::Sdl);
+  return app;
+}
 
 void RunFullscreen(SaverState& state, ui::Application& app, bool restoreForeground) {
   // The window that is active before the saver covers the screen; it gets the
