@@ -3,8 +3,7 @@
 // with Pixel/SetPixel. Seeded random rectangles cover enlargements, shrinks from
 // about 1/20 upward, mirrors, clipping, rectangles far outside and copies within
 // one bitmap in the shapes the push styles use. Every test runs once for each
-// width of instructions the copy may use, so the narrower ways are checked on
-// processors that have the wider ones too.
+// level of vector kernels the copy has and this processor offers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "CpuLevels.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Draw.h"
 
 namespace morvel {
-
-// Defined with the copy: 2 lets it use all the processor has, 1 no 64-byte
-// permutes, 0 no vectors.
-int& StretchCopyVectorLimit();
 
 namespace {
 
@@ -165,19 +161,12 @@ int32_t Scaled(std::mt19937& rng, int32_t from, double ratio) {
   return rng() % 5 == 0 ? -n : n;
 }
 
-class StretchFast : public testing::TestWithParam<int> {
- protected:
-  void SetUp() override { StretchCopyVectorLimit() = GetParam(); }
-  void TearDown() override { StretchCopyVectorLimit() = saved_; }
+class StretchFast : public CpuLevelTest {};
 
- private:
-  int saved_ = StretchCopyVectorLimit();
-};
-
-INSTANTIATE_TEST_SUITE_P(Ways, StretchFast, testing::Values(2, 1, 0),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == 2 ? "Widest" : info.param == 1 ? "Shuffle" : "Scalar");
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, StretchFast,
+                         testing::ValuesIn(CpuLevelsAmong({Cpu::Level::kAvx512Vbmi, Cpu::Level::kSsse3,
+                                                           Cpu::Level::kPortable})),
+                         CpuLevelParamName);
 
 TEST_P(StretchFast, MatchesThePlainCopyOverRandomRectangles) {
   std::mt19937 rng(2024);
