@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ inline std::vector<Cpu::Level> CpuLevelsAmong(std::initializer_list<Cpu::Level> 
     if (level <= Cpu::Detected()) out.push_back(level);
   return out;
 }
+
+// How gtest shows a level in test lists and failures.
+inline void PrintTo(Cpu::Level level, std::ostream* os) { *os << CpuLevelName(level); }
 
 inline std::string CpuLevelParamName(const testing::TestParamInfo<Cpu::Level>& info) {
   return CpuLevelName(info.param);
