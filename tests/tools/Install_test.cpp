@@ -396,7 +396,11 @@ TEST_F(InstallToolTest, SystemInstallUnderAStagingFolder) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string program = "/usr/local/lib/morvel/savers/sunset-beach/morvel-sunset-beach";
   EXPECT_EQ(Slurp(dest / program.substr(1)), Slurp(saver_));
-  EXPECT_EQ(fs::read_symlink(dest / "usr/libexec/xscreensaver/morvel-sunset-beach"), program);
+  // The hosts start the display mode in XScreenSaver's folder; it starts the saver
+  // where it lies.
+  const fs::path script = dest / "usr/libexec/xscreensaver/morvel-sunset-beach";
+  EXPECT_NE(Slurp(script).find("\nexec " + program + " \"$@\"\n"), std::string::npos) << Slurp(script);
+  EXPECT_NE(fs::status(script).permissions() & fs::perms::others_exec, fs::perms::none);
   const std::vector<ProgramEntry> entries =
       ReadPrograms(Slurp(dest / "etc/X11/app-defaults/XScreenSaver"), "*programs");
   ASSERT_EQ(entries.size(), 3u);
@@ -411,7 +415,7 @@ TEST_F(InstallToolTest, SystemInstallUnderAStagingFolder) {
                            "Sunset Beach: a slideshow of 2 pictures with transitions."})
     EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
   EXPECT_NE(Slurp(dest / "usr/share/applications/screensavers/morvel-sunset-beach.desktop")
-                .find("\nExec=" + program + " --root\n"),
+                .find("\nExec=/usr/libexec/xscreensaver/morvel-sunset-beach --root\n"),
             std::string::npos);
 
   r = Run({"--system", "--destdir", dest.string(), "--uninstall", "--name", "Sunset Beach"});

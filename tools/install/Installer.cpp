@@ -289,7 +289,7 @@ EntryMatch IsOurEntry(const Layout& layout) {
   return [layout](const ProgramEntry& entry) {
     const std::string program = CommandProgram(entry.command);
     if (layout.scope == Scope::User) return program == layout.programPath;
-    return program == layout.program || program == layout.hackLink || program == layout.programPath;
+    return program == layout.program || program == layout.hackProgram || program == layout.programPath;
   };
 }
 
@@ -361,10 +361,11 @@ Layout MakeLayout(const std::string& name, Scope scope, const std::string& destd
         break;
       }
     }
-    layout.hackLink = hacks + layout.program;
+    layout.hackProgram = hacks + layout.program;
     layout.xmlFile = std::string(kSystemXmlFolder) + layout.program + ".xml";
   }
   layout.programPath = layout.saverFolder + layout.program;
+  layout.launchPath = scope == Scope::User ? layout.programPath : layout.hackProgram;
   return layout;
 }
 
@@ -434,7 +435,8 @@ std::string DesktopEntryText(const Description& d, const std::string& programPat
 
 std::string XmlDescriptionText(const Description& d, const std::string& program, const std::string& id) {
   std::string text = kXmlTemplate;
-  text = Replace(text, "@ID@", XmlEscape(id));
+  // The mark by which an uninstall knows the file as one it wrote.
+  text = Replace(text, "@ORIGIN@", "morvel-install: " + XmlEscape(id));
   text = Replace(text, "@PROGRAM@", XmlEscape(program));
   text = Replace(text, "@LABEL@", XmlEscape(d.label));
   text = Replace(text, "@DESCRIPTION@", XmlEscape(d.description));
@@ -442,6 +444,12 @@ std::string XmlDescriptionText(const Description& d, const std::string& program,
   text = Replace(text, "@INTERVAL@", std::to_string(d.interval));
   text = Replace(text, "@SPEED@", std::to_string(d.effectSpeed));
   return text;
+}
+
+std::string HackScriptText(const Layout& layout) {
+  return "#!/bin/sh\n# morvel-install: " + layout.id +
+         "\n# The display mode starts the saver where it is installed, beside its files.\nexec " +
+         ShellQuote(layout.programPath) + " \"$@\"\n";
 }
 
 std::string ShellQuote(const std::string& word) {
@@ -547,26 +555,13 @@ InstallReport InstallSteps(const InstallOptions& options, Undo& undo) {
   stagingGuard.Release();
   if (!aside) undo.Add([destination] { RemoveAll(destination); });
 
-  ReplaceFile(layout.Written(layout.desktopFile), DesktopEntryText(d, layout.programPath, layout.id), undo);
+  ReplaceFile(layout.Written(layout.desktopFile), DesktopEntryText(d, layout.launchPath, layout.id), undo);
   if (layout.scope == Scope::System) {
     ReplaceFile(layout.Written(layout.xmlFile), XmlDescriptionText(d, layout.program, layout.id), undo);
-    const fs::path link = layout.Written(layout.hackLink);
-    MakeFolders(link.parent_path(), undo);
-    const fs::path temporary = link.parent_path() / ("." + layout.program + ".link-" + RandomSuffix());
-    fs::create_symlink(layout.programPath, temporary, error);
-    if (error) throw InstallError("cannot create a link in " + link.parent_path().string() + ": " + error.message());
-    std::optional<fs::path> oldTarget;
-    if (fs::is_symlink(link, error)) oldTarget = fs::read_symlink(link, error);
-    fs::rename(temporary, link, error);
-    if (error) {
-      RemoveAll(temporary);
-      throw InstallError("cannot create " + link.string() + ": " + error.message());
-    }
-    undo.Add([link, oldTarget] {
-      std::error_code e;
-      fs::remove(link, e);
-      if (oldTarget) fs::create_symlink(*oldTarget, link, e);
-    });
+    const std::string script = layout.Written(layout.hackProgram);
+    ReplaceFile(script, HackScriptText(layout), undo);
+    fs::permissions(script, fs::perms(0755), error);
+    if (error) throw InstallError("cannot make " + script + " a program: " + error.message());
   }
   if (newList) {
     ReplaceFile(listPath, *newList, undo);
@@ -635,13 +630,14 @@ InstallReport Uninstall(const InstallOptions& options) {
         report.warnings.push_back("left " + xml + " in place: morvel-install did not write it");
       }
     }
-    const fs::path link = layout.Written(layout.hackLink);
-    if (fs::is_symlink(link, error)) {
-      if (fs::read_symlink(link, error) == fs::path(layout.programPath)) {
-        if (!fs::remove(link, error)) throw InstallError("cannot remove " + link.string() + ": " + error.message());
+    const std::string script = layout.Written(layout.hackProgram);
+    if (fs::exists(fs::symlink_status(script, error))) {
+      std::optional<std::string> text = ReadWholeFile(script);
+      if (text && text->find("\n# morvel-install: " + layout.id + "\n") != std::string::npos) {
+        if (!RemoveFile(script)) throw InstallError("cannot remove " + script);
         found = true;
       } else {
-        report.warnings.push_back("left " + link.string() + " in place: it does not lead to the installed saver");
+        report.warnings.push_back("left " + script + " in place: morvel-install did not write it");
       }
     }
   }

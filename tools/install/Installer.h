@@ -9,8 +9,9 @@
 //   ~/.xscreensaver                                 an entry in its "programs" list
 // A system install puts
 //   /usr/local/lib/morvel/savers/ID/PROGRAM         the saver, as above
-//   HACKS/PROGRAM                                   a link to it in XScreenSaver's
-//                                                   folder of display modes
+//   HACKS/PROGRAM                                   a two-line script in XScreenSaver's
+//                                                   folder of display modes that starts
+//                                                   the saver where it lies
 //   /usr/share/xscreensaver/config/PROGRAM.xml      the settings window's description
 //   /usr/share/applications/screensavers/PROGRAM.desktop
 //   /etc/X11/app-defaults/XScreenSaver              an entry in its "*programs" list,
@@ -56,7 +57,10 @@ struct Layout {
   std::string desktopFile;    // the MATE screen saver's entry
   std::string hostList;       // ~/.xscreensaver or the app-defaults file
   std::string resource;       // "programs" or "*programs"
-  std::string hackLink;       // system: the link in the folder of display modes
+  std::string hackProgram;    // system: the script in the folder of display modes
+  // The program the hosts start: the saver itself for one user; for all users the
+  // script, as the MATE screen saver starts only programs in that folder (or its own).
+  std::string launchPath;
   std::string xmlFile;        // system: the settings window's description
   // The folders above the saver folder and the .desktop file that an uninstall
   // leaves even when empty; the ones below them go when it empties them.
@@ -94,6 +98,7 @@ struct Description {
 };
 Description DescribeSaver(const std::string& settingsText, const std::string& fallbackName);
 // The texts carry the saver's ID, by which an uninstall knows them as its own.
+std::string HackScriptText(const Layout& layout);
 std::string DesktopEntryText(const Description& d, const std::string& programPath, const std::string& id);
 std::string XmlDescriptionText(const Description& d, const std::string& program, const std::string& id);
 

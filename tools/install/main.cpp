@@ -35,8 +35,10 @@ const char kUsage[] =
     "  --uninstall        remove what an install of that name put in place, and its\n"
     "                     entry from the list; the rest of the list stays as it was\n"
     "  --system           for all users (as root): the saver in\n"
-    "                     /usr/local/lib/morvel/savers/ID/, a link in XScreenSaver's\n"
-    "                     folder of display modes, a description for its settings\n"
+    "                     /usr/local/lib/morvel/savers/ID/, a script that starts it\n"
+    "                     in XScreenSaver's folder of display modes (the only place,\n"
+    "                     with its own, where the MATE screen saver starts them), a\n"
+    "                     description for XScreenSaver's settings\n"
     "                     window in /usr/share/xscreensaver/config/, the .desktop\n"
     "                     entry in /usr/share/applications/screensavers/ and an entry\n"
     "                     in /etc/X11/app-defaults/XScreenSaver (if present)\n"
@@ -46,6 +48,8 @@ const char kUsage[] =
     "  --help             this text\n"
     "\n"
     "The screen savers start the saver as \"morvel-ID --root\" and end it with SIGTERM.\n"
+    "The MATE screen saver lists a saver installed for one user, but starts display\n"
+    "modes only from XScreenSaver's folder and its own: for MATE, use --system.\n"
     "Errors are reported on one line; nothing is changed then.\n";
 
 }  // namespace
@@ -117,9 +121,14 @@ int main(int argc, char** argv) {
                   report.label.c_str(), l.destdir.c_str(), l.hostList.c_str());
     else
       std::printf("  XScreenSaver: %s%s is not there; the display mode is %s%s.\n", l.destdir.c_str(),
-                  l.hostList.c_str(), l.destdir.c_str(), l.hackLink.c_str());
-    std::printf("  MATE screen saver: choose \"%s\" in mate-screensaver-preferences (theme screensavers-%s).\n",
-                report.label.c_str(), l.program.c_str());
+                  l.hostList.c_str(), l.destdir.c_str(), l.hackProgram.c_str());
+    if (l.scope == Scope::System)
+      std::printf("  MATE screen saver: choose \"%s\" in mate-screensaver-preferences (theme screensavers-%s).\n",
+                  report.label.c_str(), l.program.c_str());
+    else
+      std::printf("  MATE screen saver: it lists \"%s\" but starts display modes only from its own folder and\n"
+                  "    XScreenSaver's (/usr/libexec/xscreensaver); for MATE, install with --system as root.\n",
+                  report.label.c_str());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "morvel-install: %s\n", error.what());
     return 1;
