@@ -380,15 +380,17 @@ PackedSettings ReadPackedSettings(const std::string& saver, const std::string& s
   file.seekg(start);
   if (!file.read(tail.data(), static_cast<std::streamsize>(tail.size()))) throw InstallError("cannot read " + saver);
 
-  // The same search as the run-time's: the first marker in the final stretch.
+  // The same search as the run-time's: the first marker in the final stretch. A
+  // marker without a settings name after it is no package, for the run-time too.
   const size_t marker = tail.find(kPackageMarker);
   if (marker == std::string::npos) return {};
   const size_t nameStart = marker + sizeof kPackageMarker - 1;
   const size_t separator = tail.find("**", nameStart);
-  const std::string name = separator == std::string::npos ? "" : tail.substr(nameStart, separator - nameStart);
+  if (separator == std::string::npos) return {};
+  const std::string name = tail.substr(nameStart, separator - nameStart);
   if (name.empty() || name != ExtractFileName(name) || name == "." || name == ".." ||
       name.find('\0') != std::string::npos)
-    throw InstallError("the package of " + saver + " is damaged");
+    return {};
 
   const std::string archive = IncludeTrailingSeparator(scratch) + "settings.zip";
   if (!WriteWholeFile(archive, std::string_view(tail).substr(separator + 2)))

@@ -80,8 +80,9 @@ std::string SaverId(const std::string& name);
 // extension), from the environment (HOME, XDG_DATA_HOME) for a user install.
 Layout MakeLayout(const std::string& name, Scope scope, const std::string& destdir);
 
-// The built-in settings file a saver made by morvel-pack carries, as text; empty
-// when the file carries no package. `scratch` is an existing folder for the
+// The built-in settings file a saver made by morvel-pack carries, as text; not
+// present when the file carries no package (or, as the run-time reads it, a
+// damaged marker). `scratch` is an existing folder for the
 // unpacked settings file. Throws when the saver cannot be read.
 struct PackedSettings {
   bool present = false;
