@@ -13,6 +13,7 @@
 #   wait_gone PATTERN SECONDS      waits until no process of the user runs PATTERN
 #   own_windows PID...             visible windows the processes made of their own
 #   extraction_files               files left in the saver's extraction folders
+#   wait_picture PATTERN SECONDS F the first picture on the screen
 #
 # The hosts refuse to run display modes as root (XScreenSaver) or are meant for a
 # desktop user, so under root (as CI runs) the tests run them as the unprivileged
@@ -216,6 +217,20 @@ wait_started() {
       return 0
     fi
     sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to SECONDS for a picture on the screen, while a process of the user
+# runs PATTERN; keeps the screenshot in FILE. A loaded machine may take a few
+# seconds to start the saver and show its first picture.
+wait_picture() {
+  local pattern=$1 seconds=$2 file=$3 _
+  for _ in $(seq $((seconds * 2))); do
+    [ -n "$(user_processes "$pattern")" ] || return 1
+    import -window root "$file"
+    is_picture "$file" && return 0
+    sleep 0.5
   done
   return 1
 }

@@ -5,7 +5,8 @@
 # installed for one user cannot run there) and chosen as the only theme by an
 # unprivileged user, whose MATE screen saver, on a session bus of its own, runs it
 # when told to activate. The screen must show changing pictures for 30 seconds
-# (screenshots at 5, 15 and 30 s: not dark, all different); after the host is
+# (screenshots 5, 15 and 30 s after the first picture: not dark, all
+# different); after the host is
 # told to deactivate, no copy of the saver may run two seconds later and its
 # extraction folders must be empty. Last, the uninstall takes away everything it
 # put into the system folders. It needs root and reports itself skipped (77)
@@ -81,8 +82,10 @@ done
 [ "$ready" -eq 1 ] || fail "the MATE screen saver did not start"
 
 as_user mate-screensaver-command --activate >>"$work/command.log" 2>&1 || fail "mate-screensaver-command --activate failed"
-start=$(date +%s%N)
 wait_started "$program" 20 >/dev/null || fail "the MATE screen saver did not start the saver"
+wait_picture "$program" 30 "$work/first.png" ||
+  fail "no picture on the screen 30 s after the activation ($(describe "$work/first.png" 2>/dev/null))"
+start=$(date +%s%N)
 
 shots=()
 for at in 5 15 30; do

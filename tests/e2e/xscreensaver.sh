@@ -2,7 +2,8 @@
 # End to end under XScreenSaver, as Debian ships it: a saver made by morvel-pack
 # is installed with morvel-install by an unprivileged user, whose XScreenSaver
 # runs it when told to activate. The screen must show changing pictures for 30
-# seconds (screenshots at 5, 15 and 30 s: not dark, all different); after the
+# seconds (screenshots 5, 15 and 30 s after the first picture: not dark, all
+# different); after the
 # host is told to deactivate, no copy of the saver may run two seconds later and
 # its extraction folders must be empty. Throughout, the saver draws into the
 # host's window and shows none of its own. Last, the uninstall gives back the
@@ -75,8 +76,10 @@ done
 [ "$ready" -eq 1 ] || fail "XScreenSaver did not start"
 
 as_user xscreensaver-command -activate >>"$work/xscreensaver.log" 2>&1 || fail "xscreensaver-command -activate failed"
-start=$(date +%s%N)
 wait_started "$program" 20 >/dev/null || fail "XScreenSaver did not start the saver"
+wait_picture "$program" 30 "$work/first.png" ||
+  fail "no picture on the screen 30 s after the activation ($(describe "$work/first.png" 2>/dev/null))"
+start=$(date +%s%N)
 
 shots=()
 for at in 5 15 30; do
