@@ -328,6 +328,7 @@ TEST_F(InstallToolTest, DesktopEntryPassesTheValidator) {
 }
 
 TEST_F(InstallToolTest, BareRuntimeGetsItsSettingsPicturesAndDecoderBesideIt) {
+  Put(root_ / "in" / "pictures" / "c=1.gif", "gif bytes");  // listed with "=" as "**"
   Put(root_ / "in" / "base.ini", "; kept\r\n[Set]\r\nImageInterval=9\r\n[Pictures]\r\nold.jpg=1\r\n");
   const Result r = Run({(root_ / "in" / "runtime" / "morvel").string(), "--pictures", (root_ / "in" / "pictures").string(),
                         "--settings", (root_ / "in" / "base.ini").string(), "--name", "Holiday"});
@@ -340,12 +341,13 @@ TEST_F(InstallToolTest, BareRuntimeGetsItsSettingsPicturesAndDecoderBesideIt) {
   EXPECT_EQ(tree, (std::map<std::string, std::string>{{"libmpegdll.so", "decoder"},
                                                        {"sample", ""},
                                                        {"sample/a.jpg", "jpeg bytes"},
-                                                       {"sample/b.PNG", "png bytes"}}));
+                                                       {"sample/b.PNG", "png bytes"},
+                                                       {"sample/c=1.gif", "gif bytes"}}));
   // The settings file beside the program: the given one, its list replaced.
   IniFile settings;
   ASSERT_TRUE(settings.LoadFromFile((folder / "morvel-holiday.002").string()));
   EXPECT_EQ(settings.ReadInteger("Set", "ImageInterval", 0), 9);
-  EXPECT_EQ(settings.ReadSection("Pictures"), (std::vector<std::string>{"a.jpg", "b.PNG"}));
+  EXPECT_EQ(settings.ReadSection("Pictures"), (std::vector<std::string>{"a.jpg", "b.PNG", "c**1.gif"}));
   EXPECT_NE(settings.ToText().find("; kept"), std::string::npos);
   const std::vector<ProgramEntry> entries = ReadPrograms(Slurp(home_ / ".xscreensaver"), "programs");
   ASSERT_EQ(entries.size(), 1u);

@@ -148,6 +148,8 @@ void WriteNew(const fs::path& path, const std::string& text) {
   out << text;
   out.close();
   if (!out) throw InstallError("cannot write " + path.string());
+  std::error_code error;
+  fs::permissions(path, fs::perms(0644), error);
 }
 
 std::string ReadText(const std::string& path) {
@@ -171,9 +173,6 @@ void CheckProgram(const std::string& saver) {
     throw InstallError(saver + " is not a program: give a saver made by morvel-pack, or the run-time with --pictures");
 }
 
-// The name a picture is listed under in the settings file and stored under in
-// sample/: the packer's rule, and "=" written "**" as the list reads it back.
-std::string ListedName(const fs::path& picture) { return pack::StoredName(picture.string()); }
 
 // The saver folder's contents for the bare run-time: the settings file with the
 // pictures listed, the pictures in sample/, the decoder library.
@@ -194,13 +193,15 @@ std::string StageBareRuntime(const InstallOptions& options, const Layout& layout
   settings.EraseSection("Pictures");
   fs::create_directory(staging / "sample", error);
   if (error) throw InstallError("cannot create " + (staging / "sample").string() + ": " + error.message());
+  fs::permissions(staging / "sample", fs::perms(0755), error);
   for (const fs::path& picture : pictures) {
-    const std::string stored = ListedName(picture);
-    if (stored.find("**") != std::string::npos || stored.find('=') != std::string::npos ||
-        stored.find('[') == 0 || stored.find(';') == 0)
+    // Stored under the packer's name for it; the list writes "=" as "**", which
+    // the run-time reads back.
+    const std::string stored = pack::StoredName(picture.string());
+    if (stored.find("**") != std::string::npos || stored[0] == '[' || stored[0] == ';')
       throw InstallError("the picture name " + picture.filename().string() + " cannot be listed in a settings file");
     CopyInto(picture, staging / "sample" / stored, fs::perms(0644));
-    settings.WriteString("Pictures", stored, "1");
+    settings.WriteString("Pictures", Replace(stored, "=", "**"), "1");
   }
   const std::string text = settings.ToText();
   WriteNew(staging / (layout.program + ".002"), text);
@@ -239,26 +240,29 @@ class Undo {
     }
     steps_.clear();
   }
-  void Clear() { steps_.clear(); }
 
  private:
   std::vector<std::function<void()>> steps_;
 };
 
 // Creates a folder and the missing ones above it; undoing removes those it made.
-void MakeFolders(const fs::path& folder, Undo& undo) {
+// Folders for all users are open to all whatever the umask; a user's own follow it.
+void MakeFolders(const fs::path& folder, Scope scope, Undo& undo) {
   fs::path existing = folder;
   std::error_code error;
   while (existing.has_relative_path() && !fs::exists(existing, error)) existing = existing.parent_path();
   fs::create_directories(folder, error);
   if (error) throw InstallError("cannot create " + folder.string() + ": " + error.message());
-  if (existing != folder) undo.Add([folder, existing] { RemoveEmptyFolders(folder, existing); });
+  if (existing == folder) return;
+  undo.Add([folder, existing] { RemoveEmptyFolders(folder, existing); });
+  if (scope == Scope::System)
+    for (fs::path made = folder; made != existing; made = made.parent_path()) fs::permissions(made, fs::perms(0755), error);
 }
 
 // Writes a file whole through a rename and registers how to bring back its old
 // content (or its absence).
-void ReplaceFile(const std::string& path, const std::string& text, Undo& undo) {
-  MakeFolders(fs::path(path).parent_path(), undo);
+void ReplaceFile(const std::string& path, const std::string& text, Scope scope, Undo& undo) {
+  MakeFolders(fs::path(path).parent_path(), scope, undo);
   std::optional<std::string> old = ReadWholeFile(path);
   if (!WriteFileAtomic(path, text)) throw InstallError("cannot write " + path);
   undo.Add([path, old] {
@@ -495,7 +499,7 @@ InstallReport InstallSteps(const InstallOptions& options, Undo& undo) {
   // Everything is prepared in a staging folder beside the destination.
   const fs::path destination = layout.Written(layout.saverFolder.substr(0, layout.saverFolder.size() - 1));
   std::error_code error;
-  MakeFolders(destination.parent_path(), undo);
+  MakeFolders(destination.parent_path(), layout.scope, undo);
   const fs::path staging = NewFolderBeside(destination, "new");
   FolderGuard stagingGuard(staging);
 
@@ -557,16 +561,18 @@ InstallReport InstallSteps(const InstallOptions& options, Undo& undo) {
   stagingGuard.Release();
   if (!aside) undo.Add([destination] { RemoveAll(destination); });
 
-  ReplaceFile(layout.Written(layout.desktopFile), DesktopEntryText(d, layout.launchPath, layout.id), undo);
+  ReplaceFile(layout.Written(layout.desktopFile), DesktopEntryText(d, layout.launchPath, layout.id), layout.scope,
+              undo);
   if (layout.scope == Scope::System) {
-    ReplaceFile(layout.Written(layout.xmlFile), XmlDescriptionText(d, layout.program, layout.id), undo);
+    ReplaceFile(layout.Written(layout.xmlFile), XmlDescriptionText(d, layout.program, layout.id), layout.scope,
+                undo);
     const std::string script = layout.Written(layout.hackProgram);
-    ReplaceFile(script, HackScriptText(layout), undo);
+    ReplaceFile(script, HackScriptText(layout), layout.scope, undo);
     fs::permissions(script, fs::perms(0755), error);
     if (error) throw InstallError("cannot make " + script + " a program: " + error.message());
   }
   if (newList) {
-    ReplaceFile(listPath, *newList, undo);
+    ReplaceFile(listPath, *newList, layout.scope, undo);
     report.hostListEdited = true;
   }
   // Done: the earlier saver goes for good.
