@@ -221,17 +221,22 @@ wait_started() {
   return 1
 }
 
-# Waits up to SECONDS for a picture on the screen, while a process of the user
-# runs PATTERN; keeps the screenshot in FILE. A loaded machine may take a few
-# seconds to start the saver and show its first picture.
+# Waits up to SECONDS for a picture on the screen while a process of the user
+# runs PATTERN, and keeps the last screenshot in FILE; fails when there is none
+# by then or the process ended. A loaded machine may take a few seconds to start
+# the saver and show its first picture.
 wait_picture() {
   local pattern=$1 seconds=$2 file=$3 _
   for _ in $(seq $((seconds * 2))); do
-    [ -n "$(user_processes "$pattern")" ] || return 1
+    if [ -z "$(user_processes "$pattern")" ]; then
+      echo "the saver ended before it showed a picture"
+      return 1
+    fi
     import -window root "$file"
     is_picture "$file" && return 0
     sleep 0.5
   done
+  echo "no picture on the screen $seconds s after the activation ($(describe "$file"))"
   return 1
 }
 

@@ -83,8 +83,7 @@ done
 
 as_user mate-screensaver-command --activate >>"$work/command.log" 2>&1 || fail "mate-screensaver-command --activate failed"
 wait_started "$program" 20 >/dev/null || fail "the MATE screen saver did not start the saver"
-wait_picture "$program" 30 "$work/first.png" ||
-  fail "no picture on the screen 30 s after the activation ($(describe "$work/first.png" 2>/dev/null))"
+why=$(wait_picture "$program" 30 "$work/first.png") || fail "$why"
 start=$(date +%s%N)
 
 shots=()
