@@ -29,11 +29,27 @@ const DisplayArea* Holding(const std::vector<DisplayArea>& displays, const Rect&
 
 }  // namespace
 
-DisplayArea MakeDisplayArea(const Rect& units, int32_t pixelWidth, int32_t pixelHeight) {
-  if (pixelWidth <= 0 || pixelHeight <= 0 || units.Width() <= 0 || units.Height() <= 0) return {units, units};
-  const int32_t left = static_cast<int32_t>(static_cast<int64_t>(units.left) * pixelWidth / units.Width());
-  const int32_t top = static_cast<int32_t>(static_cast<int64_t>(units.top) * pixelHeight / units.Height());
-  return {units, {left, top, left + pixelWidth, top + pixelHeight}};
+std::vector<DisplayArea> LayOutDisplays(const std::vector<DisplayInfo>& displays) {
+  // The largest factor, as pixels per units of one display.
+  int64_t num = 1;
+  int64_t den = 1;
+  for (const DisplayInfo& d : displays) {
+    if (d.pixelWidth <= 0 || d.pixelHeight <= 0 || d.units.Width() <= 0 || d.units.Height() <= 0) continue;
+    if (static_cast<int64_t>(d.pixelWidth) * den > num * d.units.Width()) {
+      num = d.pixelWidth;
+      den = d.units.Width();
+    }
+  }
+  std::vector<DisplayArea> areas;
+  for (const DisplayInfo& d : displays) {
+    const bool known = d.pixelWidth > 0 && d.pixelHeight > 0 && d.units.Width() > 0 && d.units.Height() > 0;
+    const int32_t left = static_cast<int32_t>(d.units.left * num / den);
+    const int32_t top = static_cast<int32_t>(d.units.top * num / den);
+    const int32_t width = known ? d.pixelWidth : static_cast<int32_t>(d.units.Width() * num / den);
+    const int32_t height = known ? d.pixelHeight : static_cast<int32_t>(d.units.Height() * num / den);
+    areas.push_back({d.units, {left, top, left + width, top + height}});
+  }
+  return areas;
 }
 
 Rect UnitsToPixels(const std::vector<DisplayArea>& displays, const Rect& units) {

@@ -167,7 +167,7 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
 std::unique_ptr<Window> SdlApplication::CreateWindow() { return std::make_unique<SdlWindow>(*this); }
 
 std::vector<DisplayArea> SdlApplication::Displays() const {
-  std::vector<DisplayArea> list;
+  std::vector<DisplayInfo> list;
   int count = SDL_GetNumVideoDisplays();
   for (int i = 0; i < count; ++i) {
     SDL_Rect r;
@@ -175,9 +175,9 @@ std::vector<DisplayArea> SdlApplication::Displays() const {
     // The desktop mode has the display's size in pixels.
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(i, &mode) != 0) mode.w = mode.h = 0;
-    list.push_back(MakeDisplayArea({r.x, r.y, r.x + r.w, r.y + r.h}, mode.w, mode.h));
+    list.push_back({{r.x, r.y, r.x + r.w, r.y + r.h}, mode.w, mode.h});
   }
-  return list;
+  return LayOutDisplays(list);
 }
 
 std::vector<Monitor> SdlApplication::Monitors() const {
