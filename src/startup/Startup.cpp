@@ -144,7 +144,8 @@ void UseOwnExtractionFolder(SaverState& state) {
   EmptyFoldersAtProcessEnd({state.ExtractionFolder + "tmp/", state.ExtractionFolder}, true);
 }
 
-int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock) {
+int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock,
+            const ApplicationFactory& makeApp) {
   // The long options first: they only read the argument list. Help, version
   // and a mistake end here, and they say whether the run is hosted.
   const CommandLine cl = ParseLongOptions(arguments);
@@ -205,7 +206,7 @@ int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceL
     std::fprintf(stderr, "morvel: %s\n", e.what());
     return 1;
   }
-  return RunSaverWindow(state);
+  return RunSaverWindow(state, makeApp);
 }
 
 }  // namespace morvel

@@ -9,6 +9,7 @@
 
 #include "core/SaverState.h"
 #include "platform/sys/InstanceLock.h"
+#include "startup/SaverWindow.h"
 
 namespace morvel {
 
@@ -80,6 +81,8 @@ void UseOwnExtractionFolder(SaverState& state);
 // per screen. The lock is left in `lock`: the caller keeps it until the process
 // has ended, so that no new copy starts while the extracted files are still
 // being deleted.
-int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock);
+// makeApp opens the display for the window (the SDL backend by default).
+int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock,
+            const ApplicationFactory& makeApp = CreateDisplayApplication);
 
 }  // namespace morvel
