@@ -248,10 +248,18 @@ sleep_until() {
   return 0
 }
 
-# Makes the sample saver with morvel-pack: the sample settings and pictures.
+# Makes the sample saver with morvel-pack: the sample pictures, and the sample
+# settings with four seconds per picture instead of three. The six pictures come
+# round again in order, and at three seconds one round (with its transitions)
+# takes about 25 s, so the screenshots at 5 and 30 s can show the same picture;
+# at four seconds or more a round takes over 30 s whatever the machine's load.
 make_sample_saver() {
   local pack=$1 morvel=$2 src=$3 output=$4
-  local args=(--runtime "$morvel" --output "$output" --settings "$src/sample/morvel.002" --quiet
+  local settings
+  settings=$(dirname "$output")/morvel.002
+  sed 's/^ImageInterval=.*/ImageInterval=4/' "$src/sample/morvel.002" >"$settings"
+  grep -q '^ImageInterval=4' "$settings" || { echo "make_sample_saver: no ImageInterval in the sample settings" >&2; return 1; }
+  local args=(--runtime "$morvel" --output "$output" --settings "$settings" --quiet
               --file "$src/sample/splash.png")
   local picture
   while IFS= read -r picture; do
