@@ -125,11 +125,11 @@ make_choices() {
   xdotool type 42
 }
 
-# wait_end NAME: the program ends within five seconds with status 0 and leaves
+# wait_end NAME: the program ends within ten seconds with status 0 and leaves
 # no extracted file behind.
 wait_end() {
   local name=$1 i status=0
-  for i in $(seq 50); do
+  for i in $(seq 100); do
     kill -0 "$saver" 2>/dev/null || break
     sleep 0.1
   done

@@ -25,6 +25,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -314,19 +315,59 @@ class NumberWidget : public Fl_Spinner {
   Fl_Input& Field() const { return *static_cast<Fl_Input*>(child(0)); }
 };
 
-// The dialog's window. Enter and Escape that the focused widget leaves alone
-// reach the window before FLTK would turn Enter into a move to the next field:
-// they click the default and the cancel button.
+// The usable button, check box or radio button whose caption marks `key` with
+// "&", searched below `group`.
+Fl_Button* FindAccelerator(Fl_Group* group, unsigned key) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* w = group->child(i);
+    if (!w->visible() || !w->active()) continue;
+    if (auto* button = dynamic_cast<Fl_Button*>(w)) {
+      const unsigned mark = Fl_Widget::label_shortcut(button->label());
+      if (mark != 0 && mark < 0x80 && std::tolower(static_cast<int>(mark)) == static_cast<int>(key)) return button;
+    } else if (auto* inner = w->as_group()) {
+      if (Fl_Button* found = FindAccelerator(inner, key)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// The dialog's window. Keys the focused widget leaves alone reach the window
+// first (before FLTK would turn Enter into a move to the next field): Enter
+// clicks the default button, Escape the cancel button, and a letter, with or
+// without Alt, the control whose caption marks it with "&".
 class DialogWindowWidget : public Fl_Double_Window {
  public:
   DialogWindowWidget(int w, int h) : Fl_Double_Window(w, h) {}
   PushButton* defaultButton = nullptr;
   PushButton* cancelButton = nullptr;
+
+  // What a click on the control does: a push button is pressed, a check box
+  // changes its tick, a radio button becomes the chosen one.
+  static void Accelerate(Fl_Button* target) {
+    if (auto* push = dynamic_cast<PushButton*>(target)) {
+      push->Press();
+      return;
+    }
+    if (Fl::visible_focus()) target->take_focus();
+    if (target->type() == FL_RADIO_BUTTON) {
+      target->setonly();
+    } else {
+      target->value(!target->value());
+    }
+    target->do_callback();
+  }
+
   int handle(int event) override {
     if (event == FL_KEYBOARD) {
       const int key = Fl::event_key();
       if (IsEnter(key) && defaultButton && defaultButton->Press()) return 1;
       if (key == FL_Escape && cancelButton && cancelButton->Press()) return 1;
+      if (key >= 'a' && key <= 'z' && !Fl::event_state(FL_CTRL | FL_META)) {
+        if (Fl_Button* target = FindAccelerator(this, static_cast<unsigned>(key))) {
+          Accelerate(target);
+          return 1;
+        }
+      }
     }
     return Fl_Double_Window::handle(event);
   }
@@ -384,6 +425,10 @@ class FltkDialog {
   std::vector<std::unique_ptr<std::pair<FltkDialog*, DialogControl*>>> callbacks_;
   std::vector<std::unique_ptr<std::string>> labels_;  // FLTK keeps label pointers
   bool firing_ = false;
+  struct PlacedLabel {
+    const DialogControl* parent = nullptr;
+    int left = 0, top = 0, right = 0;
+  } lastLabel_;
 };
 
 void LabelWidget::draw() {
@@ -527,6 +572,14 @@ void FltkDialog::Build(DialogControl& c, int x, int y, int w, int h, int inset) 
         if (c.Alignment == TextAlign::Right) X += W - textWidth;
         W = textWidth;
         H = std::max(H, fl_height());
+      }
+      if (c.Alignment == TextAlign::Left) {
+        // A font wider than the design's must not run a text into the next
+        // one on its line.
+        if (lastLabel_.parent == c.Parent() && std::abs(Y - lastLabel_.top) < H && X >= lastLabel_.left) {
+          X = std::max(X, lastLabel_.right + S(3));
+        }
+        lastLabel_ = {c.Parent(), X, Y, X + W};
       }
       Common(c, new LabelWidget(*this, c, X, Y, W, H, face, size));
       break;
