@@ -3,9 +3,10 @@
 # morvel-pack is started with "/c" on a virtual display; the dialog's picture is
 # kept as a test artefact. With the mouse and the keyboard (xdotool) the test
 # picks "Shuffle", clears "Show Image Caption" and types a new interval:
-#   - pressing Escape stores nothing: no user-settings file appears;
-#   - pressing Enter (OK) stores the three choices in the user settings under
-#     the saver's file name, where the next start reads them.
+#   - Escape stores nothing: no user-settings file appears;
+#   - a click on OK stores the three choices in the user settings under the
+#     saver's file name, where the next start reads them;
+#   - Enter in the interval box is OK too.
 # Each time the program must end by itself with the extraction folder emptied.
 #
 # Usage: settings_dialog.sh MORVEL MORVEL_PACK SOURCE_DIR ARTEFACT_DIR
@@ -85,6 +86,7 @@ panel_y=$((85 + 24))
 shuffle=($((panel_x + 20 + 8 + 8)) $((panel_y + 102 + 36 + 8)))    # "Shuffle" in "Image Sequence"
 caption=($((panel_x + 216 + 8)) $((panel_y + 146 + 8)))            # "Show Image Caption"
 interval=($((panel_x + 204 + 140 + 20)) $((panel_y + 11 + 47 + 10)))  # "Redraw interval (sec):" box
+ok_button=($((319 + 36)) $((315 + 12)))
 
 # open_dialog NAME: starts the saver with /c and waits for its dialog to show
 # something; sets saver, window, left and top.
@@ -117,12 +119,15 @@ open_dialog() {
 click() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; }
 
 # The choices a person makes; the X server hands them over in this order.
+type_interval() {
+  click "${interval[@]}"
+  xdotool key End BackSpace BackSpace BackSpace BackSpace
+  xdotool type "$1"
+}
 make_choices() {
   click "${shuffle[@]}"
   click "${caption[@]}"
-  click "${interval[@]}"
-  xdotool key End BackSpace BackSpace BackSpace BackSpace
-  xdotool type 42
+  type_interval 42
 }
 
 # wait_end NAME: the program ends within ten seconds with status 0 and leaves
@@ -154,10 +159,10 @@ wait_end cancel
 [ ! -e "$registry" ] || fail "cancel: user settings were written: $(cat "$registry")"
 echo "cancel: nothing stored"
 
-# OK (Enter in the interval box) stores the three choices.
+# OK stores the three choices.
 open_dialog ok
 make_choices
-xdotool key Return
+click "${ok_button[@]}"
 wait_end ok
 [ -f "$registry" ] || fail "ok: no user settings at $registry"
 value() {
@@ -170,3 +175,13 @@ value() {
 [ "$(value CaptionForceHide)" = "dword:00000000" ] ||
   fail "ok: CaptionForceHide is '$(value CaptionForceHide)', not 0 (captions hidden)"
 echo "ok: interval 42, Shuffle and no captions stored under Holiday.scr"
+
+# Enter in the interval box presses OK; the dialog showed the stored choices.
+open_dialog enter
+type_interval 7
+xdotool key Return
+wait_end enter
+[ "$(value ImageInterval)" = "dword:00000007" ] || fail "enter: ImageInterval is '$(value ImageInterval)', not 7"
+[ "$(value ImageSequence)" = "dword:00000001" ] || fail "enter: the order read back is not Shuffle"
+[ "$(value CaptionForceHide)" = "dword:00000000" ] || fail "enter: the captions read back are not off"
+echo "enter: interval 7 stored, order and captions kept"
