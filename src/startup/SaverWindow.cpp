@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/IniFile.h"
 #include "core/Password.h"
 #include "platform/audio/SongOutput.h"
-#include "core/IniFile.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/sdl/SdlApplication.h"
 #include "startup/Startup.h"
