@@ -18,6 +18,10 @@ struct SaverState;
 // The effect list used when a settings file has no "useeffects" key: 105 styles.
 extern const char* const kDefaultUseEffects;
 
+// The maker's web address the settings dialog shows when the settings file names
+// none (key "MorvelWebsite").
+inline constexpr char kMakerWebsite[] = "https://morvel.example.org/";
+
 // Every setting, one field per settings key, named after the key. Lists are
 // owned by the record.
 struct TSaverSetting {
@@ -131,6 +135,9 @@ struct TSaverSetting {
   std::string Build_LicenseText;
   bool Build_AddPassword = false;
   std::string InstallPassword;
+  // The maker's web address on the settings dialog's "Powered by" line; empty
+  // hides the line. Read only, like the author's address.
+  std::string MorvelWebsite = kMakerWebsite;
 
   friend bool operator==(const TSaverSetting&, const TSaverSetting&) = default;
 };

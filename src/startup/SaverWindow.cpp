@@ -1,19 +1,23 @@
 // Mode dispatch onto the real windows. The full-screen window is the main
 // window of a standalone show and of saver mode 3, a preview window that of the
-// preview mode, the hosted window that of a run inside a host's window;
-// password-change mode opens only the system's dialog.
+// preview mode, the hosted window that of a run inside a host's window; modes 1
+// and 2 open the settings dialog; password-change mode opens only the system's
+// dialog.
 #include "startup/SaverWindow.h"
 
 #include <cstdio>
 #include <exception>
 
+#include "core/IniFile.h"
 #include "core/Password.h"
 #include "platform/audio/SongOutput.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/sdl/SdlApplication.h"
 #include "startup/Startup.h"
 #include "windows/CommercePreviewFormP.h"
 #include "windows/FullscreenFormP.h"
 #include "windows/HostedFormP.h"
+#include "windows/ImageConfigFormP.h"
 #include "windows/PreviewFormP.h"
 
 namespace morvel {
@@ -82,7 +86,27 @@ bool WindowExists(ui::Application& app, WindowHandle window) {
 
 }  // namespace
 
-int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp) {
+ui::NativeWindow SettingsOwnerWindow(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2) return 0;
+  const std::string first = AsciiUpper(arguments[1]);
+  if (first.size() < 4 || first[1] != 'C' || first[2] != ':') return 0;
+  return static_cast<ui::NativeWindow>(ParseIniInteger(first.substr(3)).value_or(0));
+}
+
+int RunSettingsDialog(SaverState& state, const DialogViewFactory& makeView) {
+  std::unique_ptr<ui::DialogView> view;
+  try {
+    view = makeView();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "morvel: %s\n", e.what());
+    return 1;
+  }
+  TDistributeConfigForm form;
+  form.ShowModal(*view, SettingsOwnerWindow(state.Arguments));
+  return 0;
+}
+
+int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp, const DialogViewFactory& makeDialogView) {
   const StartWindow window = ChooseStartWindow(state, [&state] { return IsStaticPreview(state); });
   switch (window) {
     case StartWindow::FullScreen: {
@@ -120,8 +144,7 @@ int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp) {
     case StartWindow::SettingsDialog:
       break;
   }
-  std::fprintf(stderr, "morvel: the settings dialog is not available in this version; run \"morvel /s\" to see the saver\n");
-  return 0;
+  return RunSettingsDialog(state, makeDialogView);
 }
 
 }  // namespace morvel

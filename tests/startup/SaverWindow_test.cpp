@@ -14,7 +14,9 @@
 #include "platform/sys/EnvGuard.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/Window.h"
+#include "core/IniFile.h"
 #include "platform/ui/headless/HeadlessApplication.h"
+#include "platform/ui/headless/HeadlessDialogView.h"
 
 namespace morvel {
 namespace {
@@ -75,8 +77,8 @@ TEST_F(SaverWindowTest, DispatchByMode) {
     int status = 0;
   };
   const Case cases[] = {
-      {"settings", kModeSettings, false, 0, false, "settings dialog"},
-      {"configure", kModeConfigure, false, 0, false, "settings dialog"},
+      {"settings", kModeSettings, false, 0, false, ""},
+      {"configure", kModeConfigure, false, 0, false, ""},
       {"preview in a window that does not exist", kModePreview, false, 1234, true, "0x4d2 is not a window", 1},
       {"password change without handle", kModePassword, false, 0, false, ""},
       {"full screen", kModeFullScreen, false, 0, true, ""},
@@ -95,10 +97,16 @@ TEST_F(SaverWindowTest, DispatchByMode) {
       ActivateThenPressKey(*app);
       return app;
     };
+    int dialogs = 0;
+    DialogViewFactory dialogFactory = [&]() -> std::unique_ptr<ui::DialogView> {
+      ++dialogs;
+      return std::make_unique<ui::HeadlessDialogView>();
+    };
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunSaverWindow(State(), factory), c.status);
+    EXPECT_EQ(RunSaverWindow(State(), factory, dialogFactory), c.status);
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(made, c.showsWindow ? 1 : 0);
+    EXPECT_EQ(dialogs, c.mode <= kModeConfigure && !c.standalone ? 1 : 0);
     if (*c.message == '\0') {
       EXPECT_EQ(err, "");
     } else {
@@ -193,6 +201,56 @@ TEST_F(SaverWindowTest, PasswordChangeOpensTheSystemDialogOverTheGivenWindow) {
   EXPECT_EQ(line, "change SCRSAVE 1234 0 0");
 }
 
+// Hands the dialog to a headless view that the test keeps.
+class KeptView : public ui::DialogView {
+ public:
+  explicit KeptView(ui::HeadlessDialogView& view) : view_(view) {}
+  void ShowModal(ui::DialogWindow& window, ui::NativeWindow owner) override { view_.ShowModal(window, owner); }
+
+ private:
+  ui::HeadlessDialogView& view_;
+};
+
+TEST_F(SaverWindowTest, TheSettingsDialogStoresOnOkAndStaysAboveTheGivenWindow) {
+  const std::string settings = (folder_ / "Sunset.002");
+  std::ofstream(settings) << "[Set]\r\nImageSequence=2\r\n";
+  State().BuiltInSettings.LoadFromFile(settings);
+  State().SaverMode = kModeConfigure;
+  State().Arguments = {"Sunset.scr", "/c:0x3a00004"};
+  ui::HeadlessDialogView shown;
+  shown.InjectClick("NormalizeRadio");
+  shown.InjectClick("_BtnOK");
+  DialogViewFactory dialogFactory = [&]() -> std::unique_ptr<ui::DialogView> {
+    return std::make_unique<KeptView>(shown);
+  };
+  EXPECT_EQ(RunSaverWindow(State(), nullptr, dialogFactory), 0);
+  EXPECT_EQ(shown.Shown(), 1);
+  EXPECT_EQ(shown.Owner(), 0x3a00004u);
+  EXPECT_TRUE(shown.Unplayed().empty());
+  IniFile written;
+  written.LoadFromFile(settings);
+  EXPECT_EQ(written.ReadInteger("Set", "ImageSequence", -1), 0);
+}
+
+TEST_F(SaverWindowTest, SettingsOwnerWindowFromTheConfigureSwitch) {
+  struct Case {
+    std::vector<std::string> arguments;
+    uint32_t owner;
+  };
+  const Case cases[] = {
+      {{"saver"}, 0},
+      {{"saver", "/c"}, 0},
+      {{"saver", "/c:4711"}, 4711},
+      {{"saver", "-C:0x1A"}, 26},
+      {{"saver", "/c:window"}, 0},
+      {{"saver", "/s:4711"}, 0},
+      {{"saver", "/c", "4711"}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SettingsOwnerWindow(c.arguments), c.owner) << c.arguments.back();
+  }
+}
+
 TEST_F(SaverWindowTest, NoDisplayEndsWithTheReason) {
   State().SaverMode = kModeFullScreen;
   ::testing::internal::CaptureStderr();
@@ -202,6 +260,15 @@ TEST_F(SaverWindowTest, NoDisplayEndsWithTheReason) {
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_NE(err.find("cannot open the display"), std::string::npos);
+
+  State().SaverMode = kModeSettings;
+  ::testing::internal::CaptureStderr();
+  status = RunSaverWindow(State(), nullptr, []() -> std::unique_ptr<ui::DialogView> {
+    throw std::runtime_error("cannot open the display \"\" for the settings dialog");
+  });
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("settings dialog"), std::string::npos);
 }
 
 }  // namespace

@@ -240,8 +240,8 @@ TEST_F(StartupTest, IsStaticPreviewResolvesTheStillPicture) {
 TEST_F(StartupTest, RunMainLoadsASaverWithoutAPackage) {
   dir_.Write("savers/Sunset Beach.002", "[Set]\nImageInterval=7\n[Pictures]\na.jpg=1\n");
   // Mode 5 without a parent window opens nothing and ends after loading.
-  EXPECT_EQ(RunMain({program_, "/a"}, lock_), 0);
-  EXPECT_EQ(State().SaverMode, kModeSettings);
+  EXPECT_EQ(RunMain({program_, "/a", "0"}, lock_), 0);
+  EXPECT_EQ(State().SaverMode, kModePassword);
   // The lock stays with the caller after the run.
   ASSERT_TRUE(lock_);
   EXPECT_TRUE(InstanceLock(kInstanceLockName, dir_ / "run").AlreadyRunning());
@@ -356,7 +356,7 @@ TEST_F(StartupTest, TheHostsWindowVariable) {
 TEST_F(StartupTest, AnUnsafePrivateFolderStopsTheStart) {
   ForceDirectories(dir_ / "elsewhere");
   ASSERT_EQ(::symlink((dir_ / "elsewhere").c_str(), (dir_ / "run").c_str()), 0);
-  EXPECT_EQ(RunMain({program_, "/a"}, lock_), 1);
+  EXPECT_EQ(RunMain({program_, "/a", "0"}, lock_), 1);
   EXPECT_FALSE(DirectoryExists(dir_ / "elsewhere/Morvel"));
 }
 
