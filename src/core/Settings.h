@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/EffectSet.h"
@@ -155,6 +156,10 @@ struct SettingOverrides {
 };
 
 void ApplyOverrides(const SettingOverrides& overrides, TSaverSetting& setting);
+
+// A colour setting's value: a colour number (0x00BBGGRR, decimal or "0x" hex)
+// or "#rrggbb"; nothing for any other text.
+std::optional<int32_t> ParseColorSetting(std::string_view text);
 
 // Fills every field of `setting` from `ini`; `installFolder` (with trailing
 // separator) forms the default of Back_Image_Path. Sets `useMediaPlayerForMp3`
