@@ -32,7 +32,9 @@ std::string ProgramPathFromArgv0(const std::string& argv0) {
 }
 
 uint8_t SaverKindFromPath(const std::string& path) {
-  std::string upper = AsciiUpper(path);
+  // Only the program's own name counts: a saver kept under ~/Videos is still
+  // a picture saver.
+  std::string upper = AsciiUpper(ExtractFileName(path));
   if (upper.find("FLASH") != std::string::npos) return kKindFlash;
   if (upper.find("VIDEO") != std::string::npos) return kKindVideo;
   if (upper.find("WEB") != std::string::npos) return kKindWeb;

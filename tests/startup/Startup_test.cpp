@@ -58,12 +58,15 @@ TEST(ParseCommandLine, ModeTable) {
   }
 }
 
-TEST(ParseCommandLine, SaverKindFromAnyPartOfThePath) {
+TEST(ParseCommandLine, SaverKindFromTheProgramsNameOnly) {
   struct Case { const char* path; uint8_t kind; };
   const Case cases[] = {
-      {"/home/u/Flash Shows/sunset.scr", kKindFlash},
+      {"/home/u/Flash Shows/sunset.scr", kKindImage},
+      {"/home/u/Videos/sunset.scr", kKindImage},
+      {"/srv/web/a.scr", kKindImage},
+      {"/home/u/Shows/Flash sunset.scr", kKindFlash},
       {"/savers/My VIDEO.scr", kKindVideo},
-      {"/srv/web/a.scr", kKindWeb},
+      {"/savers/web a.scr", kKindWeb},
       {"/savers/webflash.scr", kKindFlash},  // flash is looked for first
       {"/savers/videoweb.scr", kKindVideo},
       {"/savers/sunset.scr", kKindImage},
