@@ -8,13 +8,9 @@ namespace morvel {
 
 namespace {
 
-std::string Fold(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+// Keys match without regard to case over all of Unicode: the captions, effects
+// and intervals sections are keyed by file names in any language.
+std::string Fold(std::string_view text) { return FoldCase(text); }
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
