@@ -54,10 +54,12 @@ struct Decoder {
 };
 
 // Runs libpng between its setjmp and the end; false when libpng reported an
-// error (its message is in s.error). Nothing here may throw: a C++ exception
-// must not cross libpng's frames, so a refusal is reported through `refusal`.
+// error (its message is in s.error). Nothing here may throw, and nothing here
+// may own memory: a C++ exception must not cross libpng's frames, and its
+// longjmp skips destructors. So the buffers are the caller's, and a refusal is
+// reported through `refusal`.
 bool Run(Decoder& d, ReadState& s, int64_t maxPixels, DecodedImage& out, std::vector<uint8_t>& rows,
-         std::string& refusal) {
+         std::vector<png_bytep>& pointers, std::string& refusal) {
   png_structp png = d.png;
   png_infop info = d.info;
   if (setjmp(png_jmpbuf(png))) return false;
@@ -84,7 +86,7 @@ bool Run(Decoder& d, ReadState& s, int64_t maxPixels, DecodedImage& out, std::ve
   if (rowBytes != static_cast<size_t>(width) * 4) png_error(png, "unexpected row layout");
 
   rows.resize(rowBytes * height);
-  std::vector<png_bytep> pointers(height);
+  pointers.resize(height);
   for (png_uint_32 y = 0; y < height; ++y) pointers[y] = rows.data() + rowBytes * y;
   png_read_image(png, pointers.data());
   png_read_end(png, nullptr);
@@ -121,8 +123,9 @@ DecodedImage DecodePng(const std::string& path, int64_t maxPixels) {
   if (d.info == nullptr) throw ImageError("cannot decode PNG: out of memory (" + path + ")");
   DecodedImage out;
   std::vector<uint8_t> rows;
+  std::vector<png_bytep> pointers;
   std::string refusal;
-  if (!Run(d, s, maxPixels, out, rows, refusal)) throw ImageError("cannot decode PNG: " + s.error + " (" + path + ")");
+  if (!Run(d, s, maxPixels, out, rows, pointers, refusal)) throw ImageError("cannot decode PNG: " + s.error + " (" + path + ")");
   if (!refusal.empty()) throw ImageError(refusal + " (" + path + ")");
   return out;
 }
