@@ -83,6 +83,10 @@ bool IniFile::LoadFromFile(const std::string& fileName) {
 
 void IniFile::LoadFromText(std::string_view bytes) {
   sections_.clear();
+  // Editors that add a byte-order mark to a file that already has one leave
+  // several in a row. All of them go, or the second would hide the first
+  // section's name, and a write-back would then change what the file says.
+  while (bytes.size() >= 6 && bytes.substr(0, 6) == "\xEF\xBB\xBF\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::string text = DecodeText(bytes);
   if (text.find("\r\n") != std::string::npos) {
     lineEnd_ = "\r\n";
