@@ -130,6 +130,9 @@ struct TSaverSetting {
   std::string Build_LicenseText;
   bool Build_AddPassword = false;
   std::string InstallPassword;
+  // The largest package item, packed or unpacked, that is extracted, in MiB; 0 or
+  // less means the default. A builder's key: the settings dialog leaves it alone.
+  int32_t MaxItemSizeMB = 512;
 
   friend bool operator==(const TSaverSetting&, const TSaverSetting&) = default;
 };
