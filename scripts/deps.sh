@@ -11,6 +11,8 @@ packages=(
   libmp3lame-dev libvorbis-dev libflac-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick zip unzip
+  desktop-file-utils xscreensaver mate-screensaver dbus-daemon libglib2.0-bin
+  libx11-dev x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
 )
 
 missing=()

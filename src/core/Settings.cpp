@@ -203,4 +203,13 @@ void ReadUserSettings(SaverState& state) {
 
 void SaveBuiltInSettings(SaverState& state) { SaveBuiltInSettings(state.Setting, state.BuiltInSettings); }
 
+void ApplyOverrides(const SettingOverrides& overrides, TSaverSetting& setting) {
+  if (overrides.ImageInterval) setting.ImageInterval = *overrides.ImageInterval;
+  if (overrides.EffectSpeed2) setting.EffectSpeed2 = *overrides.EffectSpeed2;
+  if (overrides.ImageSequence) setting.ImageSequence = *overrides.ImageSequence;
+  if (overrides.ImageSize) setting.ImageSize = *overrides.ImageSize;
+  if (overrides.PlayMusic) setting.PlayMusic = *overrides.PlayMusic;
+  if (overrides.ForceHide) setting.ForceHide = *overrides.ForceHide;
+}
+
 }  // namespace morvel

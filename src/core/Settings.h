@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,20 @@ struct TSaverSetting {
 
   friend bool operator==(const TSaverSetting&, const TSaverSetting&) = default;
 };
+
+// Settings given on the command line for one run. Each one that is set replaces
+// the saver's own value, built-in or the user's, and is not stored anywhere.
+struct SettingOverrides {
+  std::optional<int32_t> ImageInterval;
+  std::optional<int32_t> EffectSpeed2;
+  std::optional<uint8_t> ImageSequence;
+  std::optional<uint8_t> ImageSize;
+  std::optional<bool> PlayMusic;
+  std::optional<bool> ForceHide;
+  friend bool operator==(const SettingOverrides&, const SettingOverrides&) = default;
+};
+
+void ApplyOverrides(const SettingOverrides& overrides, TSaverSetting& setting);
 
 // Fills every field of `setting` from `ini`; `installFolder` (with trailing
 // separator) forms the default of Back_Image_Path. Sets `useMediaPlayerForMp3`

@@ -48,7 +48,7 @@ int Capture(const char* pipe, const std::string& prefix) {
     ::close(fd);
     FILE* log = std::fopen((prefix + ".log").c_str(), "a");
     if (log == nullptr) return 1;
-    std::fprintf(log, "%d %lld %lld %lld\n", session, begun, now(), bytes);
+    std::fprintf(log, "%d %lld %lld %lld\n", session, begun, static_cast<long long>(now()), bytes);
     std::fclose(log);
   }
 }

@@ -141,7 +141,9 @@ TEST_F(SdlMediaPlayerTest, EveryKindPlaysToItsEnd) {
     player.Close();
     player.SetFileName(path);
     player.Open();
-    if (c.tone) EXPECT_NEAR(player.Length(), 500, 30);
+    if (c.tone) {
+      EXPECT_NEAR(player.Length(), 500, 30);
+    }
     player.Play();
     EXPECT_EQ(player.Mode(), TMPModes::mpPlaying);
     const int before = notices;
