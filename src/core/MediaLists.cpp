@@ -1,6 +1,8 @@
 // Media lists and entry resolution.
 #include "core/MediaLists.h"
 
+#include <utility>
+
 #include "core/Package.h"
 #include "core/SaverState.h"
 #include "platform/sys/Files.h"
@@ -83,16 +85,19 @@ void ShuffleLists() {
   if (setting.WebSequence == 2) ShuffleList(setting.WebList);
 }
 
+// A linear shuffle: position k takes a uniformly drawn entry of those not yet
+// placed, k .. count - 1, which gives every order the same chance. The draws are
+// those of taking entries one by one out of a shrinking list, Random(count),
+// Random(count - 1), ... Random(1), so the program-wide generator advances just as
+// it would with that (quadratic) way of shuffling.
 void ShuffleList(std::vector<std::string>& list) {
   Randomize();
-  std::vector<std::string> shuffled;
-  shuffled.reserve(list.size());
-  while (!list.empty()) {
-    const auto index = static_cast<size_t>(Random(static_cast<int32_t>(list.size())));
-    shuffled.push_back(std::move(list[index]));
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+  const size_t count = list.size();
+  RandomRun random;
+  for (size_t k = 0; k < count; ++k) {
+    const auto pick = k + static_cast<size_t>(random(static_cast<int32_t>(count - k)));
+    if (pick != k) std::swap(list[k], list[pick]);
   }
-  list = std::move(shuffled);
 }
 
 std::string StripPrefix(std::string& entry, std::string_view prefix, bool replace) {

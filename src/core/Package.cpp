@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "core/SaverState.h"
@@ -44,6 +45,32 @@ bool IsBareFileName(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
+// How much free space an extraction leaves on the file system that takes it: a
+// tenth of the file system, at most 64 MiB. The extraction folder usually lives
+// in memory, and the rest of the system needs it more than a saver's pictures.
+uint64_t ExtractionReserve(const std::string& folder) {
+  constexpr uint64_t kMostReserve = uint64_t{64} << 20;
+  const std::optional<DiskSpace> space = QueryDiskSpace(folder);
+  return space ? std::min(kMostReserve, space->total / 10) : kMostReserve;
+}
+
+// The bounds on what extracting one item may write into `folder`.
+UnzipLimits ExtractionLimits(const std::string& folder) {
+  UnzipLimits limits;
+  const int32_t megabytes = State().Setting.MaxItemSizeMB;
+  if (megabytes > 0) limits.maxSize = static_cast<uint64_t>(megabytes) << 20;
+  limits.freeSpaceReserve = ExtractionReserve(folder);
+  return limits;
+}
+
+// Whether `bytes` more fit into `folder` within the limits.
+bool RoomFor(const std::string& folder, int64_t bytes, const UnzipLimits& limits) {
+  if (static_cast<uint64_t>(bytes) > limits.maxSize) return false;
+  const std::optional<DiskSpace> space = QueryDiskSpace(folder);
+  return !space || (space->available >= limits.freeSpaceReserve &&
+                    space->available - limits.freeSpaceReserve >= static_cast<uint64_t>(bytes));
+}
+
 // Copies [first, end) of the open program file to `path` in one pass.
 void CopyProgramBytes(int64_t first, int64_t end, const std::string& path) {
   std::ifstream& in = Package().file;
@@ -61,6 +88,18 @@ void CopyProgramBytes(int64_t first, int64_t end, const std::string& path) {
   out.close();
   if (!out) throw PackageError("cannot write " + path);
 }
+
+// Removes a file when the scope ends, however it ends.
+class RemoveAtEnd {
+ public:
+  explicit RemoveAtEnd(std::string path) : path_(std::move(path)) {}
+  ~RemoveAtEnd() { RemoveFile(path_); }
+  RemoveAtEnd(const RemoveAtEnd&) = delete;
+  RemoveAtEnd& operator=(const RemoveAtEnd&) = delete;
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
@@ -105,10 +144,13 @@ void LocatePackage() {
   Package().file = std::move(file);
   Package().size = size;
 
+  // The tail archive is unpacked from a packed copy, which goes as soon as the
+  // settings file is out. Only the settings file is taken from it.
   const std::string archive = state.ExtractionFolder + name + "~";
+  RemoveAtEnd packedCopy(archive);
   if (!WriteWholeFile(archive, std::string_view(tail).substr(separator + 2)))
     throw PackageError("cannot write " + archive);
-  UnpackArchive(archive, state.ExtractionFolder);
+  UnpackArchive(archive, state.ExtractionFolder, name);
   state.SettingsFilePath = state.ExtractionFolder + name;
 }
 
@@ -130,18 +172,30 @@ void ExtractItem(const std::string& name, const std::string& destinationPath,
   // Offsets that do not describe bytes of this file belong to a damaged package.
   if (first < 0 || end <= first || end > Package().size) return;
 
+  // The item's bytes go to a packed copy beside the destination first; it is
+  // removed again once the item is out, whatever the outcome. An item that is too
+  // large, or would leave too little free space, is refused: nothing is written.
+  const std::string folder = destinationFolder.empty() ? state.ExtractionFolder : destinationFolder;
   const std::string packed = destinationPath + "~";
+  const UnzipLimits limits = ExtractionLimits(ExtractFilePath(packed));
+  if (!RoomFor(ExtractFilePath(packed), end - first, limits)) return;
+  RemoveAtEnd packedCopy(packed);
   CopyProgramBytes(first, end, packed);
   if (ini.ReadBool("notzip", name, false)) {
-    if (!CopyFileReplace(packed, destinationPath)) throw PackageError("cannot write " + destinationPath);
+    if (!MoveFileReplace(packed, destinationPath)) throw PackageError("cannot write " + destinationPath);
     return;
   }
-  const std::string folder = destinationFolder.empty() ? state.ExtractionFolder : destinationFolder;
   ForceDirectories(folder);
-  UnpackArchive(packed, folder);
+  try {
+    UnpackArchive(packed, folder, ExtractFileName(destinationPath));
+  } catch (const ZipLimitError&) {
+    // Refused by a bound: the saver goes on without this item.
+  }
 }
 
-void UnpackArchive(const std::string& zipFile, const std::string& folder) { UnzipAll(zipFile, folder); }
+bool UnpackArchive(const std::string& zipFile, const std::string& folder, const std::string& memberName) {
+  return UnzipMember(zipFile, memberName, folder, ExtractionLimits(folder));
+}
 
 void ExtractDecoderLibrary() {
   SaverState& state = State();

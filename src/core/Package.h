@@ -13,7 +13,9 @@
 //
 // Package contents come from outside: an extracted file always lands inside the
 // folder it is meant for, whatever names the package carries, and an item whose
-// offsets do not describe bytes of the program file is not extracted.
+// offsets do not describe bytes of the program file is not extracted. Only the
+// member an extraction asks for is taken from an archive, and an item is refused
+// when it is too large or would fill the file system (see ExtractItem).
 #pragma once
 
 #include <cstdint>
@@ -42,28 +44,35 @@ void PrepareFolders();
 void CleanExtractionFolderAtProcessEnd();
 
 // Finds the package in the program file (argument 0 of the saver state) and
-// unpacks the built-in settings file; sets package present, standalone show and,
-// with a package, the settings file path. The program file stays open while a
-// package is in use. A marker without the "**" after the settings file name, or a
-// settings file name with a folder part, is a damaged package: the saver then runs
-// as one without a package. Throws PackageError or ZipError when the program file
-// or the tail archive cannot be read.
+// unpacks the built-in settings file, the only member taken from the tail archive;
+// sets package present, standalone show and, with a package, the settings file
+// path. The program file stays open while a package is in use. A marker without
+// the "**" after the settings file name, or a settings file name with a folder
+// part, is a damaged package: the saver then runs as one without a package.
+// Throws PackageError or ZipError when the program file or the tail archive cannot
+// be read, or the settings file is refused by the extraction bounds.
 void LocatePackage();
 
 // Closes the program file and forgets the package (for tests).
 void ClosePackage();
 
 // Copies the media item `name` to destinationPath: the item's bytes are first
-// written to destinationPath + "~", then copied over destinationPath (a plain item)
-// or unpacked into destinationFolder (the extraction folder when empty). Nothing is
-// written when no package is open or the item's offsets are missing, not inside the
-// program file, or do not enclose at least one byte. Throws on a read or write
-// failure or a damaged item archive.
+// written to destinationPath + "~", then moved to destinationPath (a plain item)
+// or, from an archived item, the member named like destinationPath's file is
+// unpacked into destinationFolder (the extraction folder when empty); the "~" copy
+// is removed again. Nothing is written when no package is open or the item's
+// offsets are missing, not inside the program file, or do not enclose at least
+// one byte. An item refused by the extraction bounds writes nothing either: one
+// larger, packed or unpacked, than the setting MaxItemSizeMB, one that inflates far
+// beyond its packed size, or one that would leave the file system too little free
+// space. Throws on a read or write failure or a damaged item archive.
 void ExtractItem(const std::string& name, const std::string& destinationPath,
                  const std::string& destinationFolder);
 
-// Unpacks every member of a ZIP file into a folder, each under its bare name.
-void UnpackArchive(const std::string& zipFile, const std::string& folder);
+// Unpacks the member of a ZIP file whose bare name is memberName into a folder,
+// within the extraction bounds; other members are not read. False when the archive
+// holds no such member. Throws ZipError (ZipLimitError when a bound refuses it).
+bool UnpackArchive(const std::string& zipFile, const std::string& folder, const std::string& memberName);
 
 // With a package, puts the decoder library "MPEGDLL.DLL" into the system folder,
 // where the MPEG player finds it, unless the folder already holds it. A plain item

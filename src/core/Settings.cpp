@@ -65,7 +65,7 @@ const SettingKey kReadOnlyKeys[] = {
     SET_KEY(Author), SET_KEY(Website), SET_KEY(ScrEmail), SET_KEY(Build_UseBanner), SET_KEY(Build_HideTitle),
     SET_KEY(Build_BannerTips), SET_KEY(Build_BannerURL), SET_KEY(Build_BannerImage),
     SET_KEY(Build_UseStaticPreview), SET_KEY(Build_StaticImage), SET_KEY(Build_ShowInstallLicense),
-    SET_KEY(Build_LicenseText), SET_KEY(MorvelWebsite),
+    SET_KEY(Build_LicenseText), SET_KEY(MorvelWebsite), SET_KEY(MaxItemSizeMB),
 };
 
 #undef SET_KEY

@@ -139,6 +139,9 @@ struct TSaverSetting {
   // The maker's web address on the settings dialog's "Powered by" line; empty
   // hides the line. Read only, like the author's address.
   std::string MorvelWebsite = kMakerWebsite;
+  // The largest package item, packed or unpacked, that is extracted, in MiB; 0 or
+  // less means the default. A builder's key: the settings dialog leaves it alone.
+  int32_t MaxItemSizeMB = 512;
 
   friend bool operator==(const TSaverSetting&, const TSaverSetting&) = default;
 };

@@ -80,22 +80,25 @@ void ComposeBackground(const PrepareInput& in, PreparedPicture& state) {
   pic = std::move(b);
 }
 
+// The caption's place, in 64-bit arithmetic: a long caption in a large font is
+// far wider than the control, and its place may then lie far to the left. The
+// text is drawn from there and cut at the edges, never wrapped around.
 void DrawCaptionText(const PrepareInput& in, const Rect& contentRect, Bitmap& canvas) {
   CanvasLock lock(canvas);
-  const int32_t W = in.clientWidth, H = in.clientHeight;
+  const int64_t W = in.clientWidth, H = in.clientHeight;
   const Font font(in.captionFont);
-  const Size t = font.Measure(in.captionText);
-  int32_t x = 0, y = 0;
+  const TextExtent t = font.Extent(in.captionText);
+  int64_t x = 0, y = 0;
   if (in.captionPosition == 5) {
-    x = std::max(in.captionX, 0);
-    y = std::max(in.captionY, 0);
+    x = std::max<int64_t>(in.captionX, 0);
+    y = std::max<int64_t>(in.captionY, 0);
     if (x > W) x = W - t.width;
     if (y > H) y = H - t.height;
   } else {
-    x = std::max((W - t.width) / 2, 0);
-    const int32_t ch = contentRect.Height();
-    const int32_t top = (H - ch) / 2;
-    const int32_t lh = t.height + 10;
+    x = std::max<int64_t>((W - t.width) / 2, 0);
+    const int64_t ch = contentRect.Height();
+    const int64_t top = (H - ch) / 2;
+    const int64_t lh = int64_t{t.height} + 10;
     switch (in.captionPosition) {
       case 1: y = top + ch + 10; break;
       case 2: y = top - lh; break;

@@ -1,6 +1,7 @@
 // Media lists and the resolution of list entries, with and without a package.
 #include "core/MediaLists.h"
 
+#include <map>
 #include <numeric>
 
 #include "PackageFixture.h"
@@ -91,6 +92,20 @@ TEST_F(MediaListsTest, ShuffleOnlyTheListsThatAskForIt) {
   std::vector<std::string> empty;
   ShuffleList(empty);
   EXPECT_TRUE(empty.empty());
+}
+
+TEST(ShuffleListTest, EveryOrderIsEquallyLikely) {
+  // 30000 shuffles of three entries: each of the six orders about 5000 times. The
+  // bound is over five standard deviations, and a shuffle that swaps each entry
+  // with any place (4/27 and 5/27 of the time) lands over 550 away.
+  std::map<std::vector<std::string>, int> seen;
+  for (int i = 0; i < 30000; ++i) {
+    std::vector<std::string> list = {"a", "b", "c"};
+    ShuffleList(list);
+    ++seen[list];
+  }
+  ASSERT_EQ(seen.size(), 6u);
+  for (const auto& [order, count] : seen) EXPECT_NEAR(count, 5000, 350) << order[0] << order[1] << order[2];
 }
 
 TEST(StripPrefixTest, RemovesOnlyALeadingPrefix) {

@@ -74,6 +74,8 @@ struct PackedItem {
   std::string member;  // the member name inside its archive
   std::string bytes;
   bool plain = false;
+  // Further members of the item's archive, stored before its own member.
+  std::vector<std::pair<std::string, std::string>> others = {};
 };
 
 // The parts of a saver file, put together by Compose.
@@ -82,6 +84,8 @@ struct SaverSpec {
   std::vector<PackedItem> items;
   std::string settingsName = "saver.ini";
   std::string settings = "[Set]\r\nImageInterval=7\r\n";  // "zippos" and "notzip" are added
+  // Further members of the tail archive, stored before the settings file.
+  std::vector<std::pair<std::string, std::string>> tailOthers = {};
 };
 
 class PackageSandbox : public ::testing::Test {
@@ -119,7 +123,9 @@ class PackageSandbox : public ::testing::Test {
     IniFile ini;
     ini.LoadFromText(saver.settings);
     for (const PackedItem& item : saver.items) {
-      const std::string bytes = item.plain ? item.bytes : ZipBytes(root_ / "scratch", {{item.member, item.bytes}});
+      auto members = item.others;
+      members.push_back({item.member, item.bytes});
+      const std::string bytes = item.plain ? item.bytes : ZipBytes(root_ / "scratch", members);
       const auto first = static_cast<int64_t>(file.size());
       file += bytes;
       const auto end = static_cast<int64_t>(file.size());
@@ -130,7 +136,9 @@ class PackageSandbox : public ::testing::Test {
     }
     file += kPackageMarker;
     file += saver.settingsName + "**";
-    file += ZipBytes(root_ / "scratch", {{saver.settingsName, ini.ToText()}});
+    auto tail = saver.tailOthers;
+    tail.push_back({saver.settingsName, ini.ToText()});
+    file += ZipBytes(root_ / "scratch", tail);
     return file;
   }
 

@@ -2,6 +2,8 @@
 #include "core/Package.h"
 
 #include "PackageFixture.h"
+#include "core/MediaLists.h"
+#include "core/Settings.h"
 #include "platform/sys/Files.h"
 
 namespace morvel::test {
@@ -53,7 +55,7 @@ TEST_F(PackageTest, UnpacksTheSettingsFileAndKeepsTheProgramFileOpen) {
   Start();
   ASSERT_TRUE(State().PackagePresent);
   EXPECT_EQ(State().SettingsFilePath, Extraction().string() + "/saver.ini");
-  EXPECT_TRUE(fs::exists(Extraction() / "saver.ini~"));
+  EXPECT_EQ(Listing(Extraction()), (std::set<std::string>{"tmp", "saver.ini"})) << "no packed copy stays";
   EXPECT_EQ(State().BuiltInSettings.ReadInteger("Set", "ImageInterval", 0), 7);
 
   // The items stay readable after the program file is deleted from its folder.
@@ -148,11 +150,11 @@ class ExtractItemTest : public PackageSandbox {
 TEST_F(ExtractItemTest, ArchivedItemIsUnpackedAndPlainItemCopied) {
   ExtractItem("a.jpg", (Extraction() / "a.jpg").string(), "");
   EXPECT_EQ(ReadAll(Extraction() / "a.jpg"), spec_.items[0].bytes);
-  EXPECT_EQ(ReadAll(Extraction() / "a.jpg~"), saver_.substr(offsets_[0].first, offsets_[0].second - offsets_[0].first));
 
   ExtractItem("notes.txt", (Extraction() / "notes.txt").string(), "");
   EXPECT_EQ(ReadAll(Extraction() / "notes.txt"), "plain bytes\n");
-  EXPECT_EQ(ReadAll(Extraction() / "notes.txt~"), "plain bytes\n");
+  // The packed copies are gone once the items are out.
+  EXPECT_EQ(Listing(Extraction()), (std::set<std::string>{"tmp", "saver.ini", "a.jpg", "notes.txt"}));
 
   // An archived item lands in the folder it is given, under its member's name.
   ExtractItem("a.jpg", (Extraction() / "a.jpg").string(), (root_ / "elsewhere").string());
@@ -205,14 +207,68 @@ TEST_F(ExtractItemTest, DamagedItemArchiveRaises) {
 TEST_F(ExtractItemTest, DecoderLibraryGoesToTheSystemFolderOnce) {
   ExtractDecoderLibrary();
   EXPECT_EQ(ReadAll(System() / "MPEGDLL.DLL"), spec_.items[3].bytes);
-  EXPECT_TRUE(fs::exists(Extraction() / "MPEGDLL.DLL~"));
+  EXPECT_FALSE(fs::exists(Extraction() / "MPEGDLL.DLL~"));
 
   // Present already: left as it is, nothing extracted.
   WriteAll(System() / "MPEGDLL.DLL", "installed");
-  fs::remove(Extraction() / "MPEGDLL.DLL~");
   ExtractDecoderLibrary();
   EXPECT_EQ(ReadAll(System() / "MPEGDLL.DLL"), "installed");
-  EXPECT_FALSE(fs::exists(Extraction() / "MPEGDLL.DLL~"));
+}
+
+TEST_F(PackageTest, OnlyTheNamedMemberLeavesAnArchive) {
+  // Extra members before and after the one asked for, among them one whose bare
+  // name matches a later extraction and one that would replace the settings file.
+  SaverSpec saver;
+  saver.items = {{"a.jpg", "a.jpg", "picture", false, {{"b.jpg", "stowaway"}, {"pics/extra.bin", Noise(5000, 12)}}},
+                 {"b.jpg", "pics/b.jpg", "the real b", false, {{"saver.ini", "[Set]\r\nImageInterval=1\r\n"}}}};
+  saver.tailOthers = {{"intruder.txt", "x"}, {"a.jpg", "not from the item"}};
+  Install(Compose(saver));
+  Start();
+  ASSERT_TRUE(State().PackagePresent);
+  EXPECT_EQ(Listing(Extraction()), (std::set<std::string>{"tmp", "saver.ini"}));
+
+  ExtractItem("a.jpg", (Extraction() / "a.jpg").string(), "");
+  EXPECT_EQ(Listing(Extraction()), (std::set<std::string>{"tmp", "saver.ini", "a.jpg"}));
+  EXPECT_EQ(ReadAll(Extraction() / "a.jpg"), "picture");
+  ExtractItem("b.jpg", (Extraction() / "b.jpg").string(), "");
+  EXPECT_EQ(ReadAll(Extraction() / "b.jpg"), "the real b");
+  EXPECT_EQ(State().BuiltInSettings.ReadInteger("Set", "ImageInterval", 0), 7);
+  EXPECT_EQ(ReadAll(Extraction() / "saver.ini").find("ImageInterval=1"), std::string::npos);
+
+  // An archive without the member asked for writes nothing.
+  ExtractItem("a.jpg", (Extraction() / "c.jpg").string(), "");
+  EXPECT_EQ(Listing(Extraction()), (std::set<std::string>{"tmp", "saver.ini", "a.jpg", "b.jpg"}));
+}
+
+TEST_F(PackageTest, ItemsOverTheSizeBoundAreRefusedAndTheRestStillComeOut) {
+  // Three MiB of one byte pack into a few kilobytes; the settings allow one MiB.
+  SaverSpec saver;
+  saver.items = {{"flood.bmp", "flood.bmp", std::string(3 << 20, 'A')},
+                 {"plain.wav", "", Noise((1 << 20) + 1, 13), true},
+                 {"fits.bmp", "fits.bmp", std::string(1 << 20, 'B')},
+                 {"banner.jpg", "banner.jpg", std::string(2 << 20, 'C')}};
+  saver.settings = "[Set]\r\nMaxItemSizeMB=1\r\n[Pictures]\r\n(Resource) banner.jpg=1\r\na.jpg=1\r\n";
+  Install(Compose(saver));
+  Start();
+  ASSERT_TRUE(State().PackagePresent);
+  ReadBuiltInSettings(State());
+  ASSERT_EQ(State().Setting.MaxItemSizeMB, 1);
+
+  // At start-up a refused resource does not end the run.
+  EXPECT_NO_THROW(LoadList("Pictures", State().Setting.PictureList));
+  for (const char* refused : {"flood.bmp", "plain.wav"}) {
+    std::string entry = refused;
+    EXPECT_FALSE(ResolveEntry(entry)) << refused;
+  }
+  std::string fits = "fits.bmp";
+  EXPECT_TRUE(ResolveEntry(fits));
+  EXPECT_EQ(fs::file_size(Extraction() / "fits.bmp"), 1u << 20);
+  EXPECT_EQ(Listing(Extraction()), (std::set<std::string>{"tmp", "saver.ini", "fits.bmp"}));
+
+  // The default bound lets them all out.
+  State().Setting.MaxItemSizeMB = 0;
+  std::string flood = "flood.bmp";
+  EXPECT_TRUE(ResolveEntry(flood));
 }
 
 TEST_F(PackageTest, PlainDecoderLibraryGoesToTheSystemFolderToo) {

@@ -54,6 +54,14 @@ Rect BoundingBox(const Bitmap& b, Pred pred) {
   return r.IsEmpty() ? Rect{} : r;
 }
 
+bool SamePixels(const Bitmap& a, const Bitmap& b) {
+  if (a.GetSize() != b.GetSize()) return false;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    for (int32_t x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+  return true;
+}
+
 TEST(PicturePrepare, FitSizes) {
   struct Case {
     uint8_t mode;
@@ -249,6 +257,42 @@ TEST_F(CaptionTest, BelowAndAboveUseTheCentredPlaceUnderRandomPosition) {
       EXPECT_LE(box.bottom, y + t.height) << int(position);
     }
   }
+}
+
+TEST_F(CaptionTest, ExtremeFontSizesAreHeldAndWideCaptionsAreCut) {
+  // A 4096-pixel em on a full-HD control: only part of a glyph or two shows.
+  auto prepare = [](int32_t fontSize, const std::string& text, int32_t x) {
+    PrepareInput in = CaptionInput(5);
+    in.clientWidth = 1920;
+    in.clientHeight = 1080;
+    in.captionFont.size = fontSize;
+    in.captionText = text;
+    in.captionX = x;
+    in.captionY = 0;
+    PreparedPicture s = First(Solid(1920, 1080, kRed));
+    PreparePicture(in, s);
+    return std::move(s.picture);
+  };
+  // Full blocks ("\u2588") ink their whole advance and the whole line height.
+  const std::string block = "\xe2\x96\x88";
+  const int32_t largest = kMaxFontPixels * 72 / 96;  // points
+  const Bitmap held = prepare(largest, block + block + " Harbour", 0);
+  const Rect box = CaptionBox(held);
+  // The line starts at the left edge and runs off the right and the bottom one.
+  EXPECT_EQ(box, (Rect{0, 0, 1920, 1080}));
+  for (int32_t size : {INT32_MIN, INT32_MIN + 1, -100000, 100000, INT32_MAX}) {
+    EXPECT_TRUE(SamePixels(prepare(size, block + block + " Harbour", 0), held)) << size;
+  }
+
+  // 40,000 characters placed beyond the right edge end at it: the picture is that
+  // of the last few characters alone, the last of which covers the control.
+  std::string caption;
+  while (caption.size() < 39990) caption += "Harbour at dusk. ";
+  caption.resize(39990);
+  caption += "dusk." + block;
+  const Bitmap tail = prepare(100000, "dusk." + block, 5000);
+  EXPECT_EQ(CaptionBox(tail), (Rect{0, 0, 1920, 1080}));
+  EXPECT_TRUE(SamePixels(prepare(100000, caption, 5000), tail));
 }
 
 TEST_F(CaptionTest, NoCaptionForEmptyTextOrPositionZero) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -126,10 +127,22 @@ struct Font::Impl {
   // (const operations to callers) take this lock.
   mutable std::mutex lock;
 
-  // One laid-out glyph: its index and pen position along the line.
+  // What the layout needs of a glyph, kept per glyph index: long captions repeat
+  // few glyphs, and loading an outline is the costly part of measuring.
+  struct Metrics {
+    bool loaded = false;
+    int64_t advance = 0;                                  // pixels
+    int64_t inkLeft = 0, inkRight = 0, inkTop = 0, inkBottom = 0;  // pixels from the pen, y down
+    bool hasInk = false;
+  };
+  mutable std::unordered_map<FT_UInt, Metrics> metrics;
+
+  // One laid-out glyph: its index and pen position along the line. Positions are
+  // 64-bit: a long caption in a large font is wider than 32 bits can count.
   struct Placed {
     FT_UInt index;
-    int32_t pen;
+    int64_t pen;
+    const Metrics* m;
   };
 
   ~Impl() {
@@ -144,24 +157,39 @@ struct Font::Impl {
     return true;
   }
 
+  const Metrics& GlyphMetrics(FT_UInt index) const {
+    auto [it, fresh] = metrics.try_emplace(index);
+    Metrics& m = it->second;
+    if (!fresh || !LoadGlyph(index)) return m;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    m.loaded = true;
+    m.advance = (static_cast<int64_t>(face->glyph->advance.x) + 32) >> 6;
+    m.hasInk = box.xMax > box.xMin;
+    m.inkLeft = static_cast<int64_t>(std::floor(box.xMin / 64.0));
+    m.inkRight = static_cast<int64_t>(std::ceil(box.xMax / 64.0));
+    m.inkTop = -static_cast<int64_t>(std::ceil(box.yMax / 64.0));
+    m.inkBottom = -static_cast<int64_t>(std::floor(box.yMin / 64.0));
+    return m;
+  }
+
   // Pen positions along the line, and the horizontal ink range of the whole run.
-  std::vector<Placed> Layout(std::string_view utf8, int32_t& advance, int32_t& inkLeft, int32_t& inkRight) const {
+  std::vector<Placed> Layout(std::string_view utf8, int64_t& advance, int64_t& inkLeft, int64_t& inkRight) const {
     std::vector<Placed> glyphs;
     advance = 0;
     inkLeft = 0;
     inkRight = 0;
-    int32_t pen = 0;
+    int64_t pen = 0;
     for (char32_t cp : DecodeUtf8(utf8)) {
       const FT_UInt index = FT_Get_Char_Index(face, cp);
-      if (!LoadGlyph(index)) continue;
-      FT_BBox box;
-      FT_Outline_Get_CBox(&face->glyph->outline, &box);
-      glyphs.push_back({index, pen});
-      if (box.xMax > box.xMin) {
-        inkLeft = std::min<int32_t>(inkLeft, pen + static_cast<int32_t>(std::floor(box.xMin / 64.0)));
-        inkRight = std::max<int32_t>(inkRight, pen + static_cast<int32_t>(std::ceil(box.xMax / 64.0)));
+      const Metrics& m = GlyphMetrics(index);
+      if (!m.loaded) continue;
+      glyphs.push_back({index, pen, &m});
+      if (m.hasInk) {
+        inkLeft = std::min(inkLeft, pen + m.inkLeft);
+        inkRight = std::max(inkRight, pen + m.inkRight);
       }
-      pen += static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
+      pen += m.advance;
     }
     advance = pen;
     return glyphs;
@@ -175,8 +203,11 @@ Font::Font(const FontSpec& fontSpec) : impl_(std::make_unique<Impl>()) {
   if (FT_Init_FreeType(&f.library) != 0) throw std::runtime_error("FreeType could not start");
   if (matched.path.empty() || FT_New_Face(f.library, matched.path.c_str(), matched.index, &f.face) != 0)
     throw std::runtime_error("no font for \"" + fontSpec.name + "\"");
-  // Points at 96 dots per inch; the size is the em height, as a negative font height is.
-  const int32_t pixels = std::max(1, MulDiv(std::abs(fontSpec.size), 96, 72));
+  // Points at 96 dots per inch; the size is the em height, as a negative font height
+  // is. The magnitude is taken in 64 bits (the smallest integer has no positive
+  // 32-bit counterpart) and rounded as MulDiv rounds.
+  const int64_t points = std::abs(static_cast<int64_t>(fontSpec.size));
+  const auto pixels = static_cast<int32_t>(std::clamp<int64_t>((points * 96 + 36) / 72, 1, kMaxFontPixels));
   FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixels));
   f.emboldenSynth = fontSpec.bold && !matched.bold;
   f.slantSynth = fontSpec.italic && !matched.italic;
@@ -212,26 +243,42 @@ Font::~Font() = default;
 
 const FontSpec& Font::Description() const { return impl_->fontSpec; }
 
-Size Font::Measure(std::string_view utf8) const {
+TextExtent Font::Extent(std::string_view utf8) const {
   std::lock_guard guard(impl_->lock);
-  int32_t advance = 0, inkLeft = 0, inkRight = 0;
+  int64_t advance = 0, inkLeft = 0, inkRight = 0;
   impl_->Layout(utf8, advance, inkLeft, inkRight);
   // The box holds the ink of overhanging glyphs (italics) as well as the advance.
   return {std::max(advance, inkRight) - inkLeft, impl_->ascent + impl_->descent};
 }
 
-void Font::DrawText(Bitmap& dst, int32_t x, int32_t y, std::string_view utf8) const {
+Size Font::Measure(std::string_view utf8) const {
+  const TextExtent e = Extent(utf8);
+  return {static_cast<int32_t>(std::min<int64_t>(e.width, INT32_MAX)), e.height};
+}
+
+void Font::DrawText(Bitmap& dst, int64_t x, int64_t y, std::string_view utf8) const {
   const Impl& f = *impl_;
   if (dst.Empty()) return;
   std::lock_guard guard(f.lock);
-  int32_t advance = 0, inkLeft = 0, inkRight = 0;
+  int64_t advance = 0, inkLeft = 0, inkRight = 0;
   const std::vector<Impl::Placed> glyphs = f.Layout(utf8, advance, inkLeft, inkRight);
-  const int64_t originX = static_cast<int64_t>(x) - inkLeft;
-  const int64_t baseline = static_cast<int64_t>(y) + f.ascent;
+  // A place far outside any bitmap draws nothing; held there, the sums below
+  // cannot overflow whatever the caller passes.
+  constexpr int64_t kFar = int64_t{1} << 60;
+  x = std::clamp(x, -kFar, kFar);
+  y = std::clamp(y, -kFar, kFar);
+  const int64_t originX = x - inkLeft;
+  const int64_t baseline = y + f.ascent;
   const uint8_t col[3] = {ColorB(f.fontSpec.color), ColorG(f.fontSpec.color), ColorR(f.fontSpec.color)};
   const int64_t W = dst.Width(), H = dst.Height();
 
   for (const Impl::Placed& g : glyphs) {
+    // Glyphs wholly off the bitmap are not rendered at all (a pixel of slack for
+    // the rasteriser's rounding).
+    const Impl::Metrics& m = *g.m;
+    if (!m.hasInk || originX + g.pen + m.inkRight < -1 || originX + g.pen + m.inkLeft > W + 1 ||
+        baseline + m.inkBottom < -1 || baseline + m.inkTop > H + 1)
+      continue;
     if (!f.LoadGlyph(g.index)) continue;
     if (FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
     const FT_Bitmap& bm = f.face->glyph->bitmap;

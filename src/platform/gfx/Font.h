@@ -2,6 +2,7 @@
 // fontconfig and drawn antialiased with FreeType.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,18 @@ struct FontSpec {
   friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
+// The size of a line of text; the width in 64 bits, so that no text, however
+// long and large, overflows it.
+struct TextExtent {
+  int64_t width = 0;
+  int32_t height = 0;
+};
+
+// Font sizes are kept to what can be drawn and shown: the em is at least 1 and at
+// most kMaxFontPixels pixels high, whatever the size asked for (a negative size
+// counts by its magnitude, as a negative font height does).
+inline constexpr int32_t kMaxFontPixels = 4096;
+
 class Font {
  public:
   explicit Font(const FontSpec& fontSpec);
@@ -31,10 +44,13 @@ class Font {
 
   const FontSpec& Description() const;
   // Width of the UTF-8 text and the height of one line, in pixels.
+  TextExtent Extent(std::string_view utf8) const;
+  // As Extent, with the width held at INT32_MAX for texts wider than that.
   Size Measure(std::string_view utf8) const;
   // Draws the text with its line box's top-left corner at (x, y), transparent
-  // background, in the font's colour; clipped to the bitmap.
-  void DrawText(Bitmap& dst, int32_t x, int32_t y, std::string_view utf8) const;
+  // background, in the font's colour; cut at the bitmap's edges. Only the glyphs
+  // that fall on the bitmap are rendered.
+  void DrawText(Bitmap& dst, int64_t x, int64_t y, std::string_view utf8) const;
 
  private:
   struct Impl;

@@ -4,10 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/sys/Paths.h"
@@ -83,6 +85,10 @@ bool CopyFileReplace(const std::string& from, const std::string& to) {
   return ReplaceWith(to, *data, false);
 }
 
+bool MoveFileReplace(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool RemoveFile(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
@@ -122,6 +128,13 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, ListWhat what) {
   ::closedir(dir);
   std::sort(result.begin(), result.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return result;
+}
+
+std::optional<DiskSpace> QueryDiskSpace(const std::string& path) {
+  struct statvfs fs;
+  if (::statvfs(path.c_str(), &fs) != 0) return std::nullopt;
+  const uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
+  return DiskSpace{static_cast<uint64_t>(fs.f_bavail) * unit, static_cast<uint64_t>(fs.f_blocks) * unit};
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

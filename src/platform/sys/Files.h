@@ -3,6 +3,7 @@
 // result; none throws.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ bool DirectoryExists(const std::string& path);
 // temporary file beside `to` and renamed over it, so a symlink planted at `to`
 // is replaced rather than followed.
 bool CopyFileReplace(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` in the same file system, replacing a file of that name
+// (a symlink at `to` is replaced, not followed).
+bool MoveFileReplace(const std::string& from, const std::string& to);
 
 // Deletes a file (never a folder).
 bool RemoveFile(const std::string& path);
@@ -39,6 +44,15 @@ enum class ListWhat { Files, FilesAndFolders };
 // The entries directly inside a folder, sorted by name, without "." and "..".
 // A missing folder lists nothing.
 std::vector<FolderEntry> ListFolder(const std::string& folder, ListWhat what = ListWhat::Files);
+
+// Space on the file system that holds `path`, in bytes: what an unprivileged
+// process may still write, and the file system's whole size. Empty when the
+// system cannot tell.
+struct DiskSpace {
+  uint64_t available = 0;
+  uint64_t total = 0;
+};
+std::optional<DiskSpace> QueryDiskSpace(const std::string& path);
 
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

@@ -7,8 +7,12 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <list>
+#include <optional>
+
+#include "platform/sys/Files.h"
 
 namespace morvel {
 namespace {
@@ -64,6 +68,87 @@ class TempFile {
   bool renamed_ = false;
 };
 
+std::string WithSeparator(const std::string& folder) {
+  return folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+}
+
+std::unique_ptr<zip_t, ArchiveCloser> OpenArchive(const std::string& zipFile) {
+  int code = 0;
+  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+  if (!archive) throw ZipError("cannot read the archive " + zipFile + ": " + ErrorText(code));
+  return archive;
+}
+
+const char* StoredName(zip_t* archive, zip_uint64_t index, const std::string& zipFile) {
+  const char* stored = zip_get_name(archive, index, 0);
+  if (stored == nullptr) throw ZipError("damaged archive " + zipFile + ": " + zip_strerror(archive));
+  return stored;
+}
+
+constexpr uint64_t kMaxUint64 = ~uint64_t{0};
+
+uint64_t SaturatingProduct(uint64_t a, uint64_t b) { return b != 0 && a > kMaxUint64 / b ? kMaxUint64 : a * b; }
+
+// Refuses to go on when writing `stillToWrite` more bytes into `dir` would leave
+// less free space than the reserve. A file system that cannot tell is not checked.
+void CheckRoom(const std::string& dir, uint64_t stillToWrite, const UnzipLimits& limits, const std::string& what) {
+  if (limits.freeSpaceReserve == 0) return;
+  const std::optional<DiskSpace> space = QueryDiskSpace(dir);
+  if (!space) return;
+  if (space->available < limits.freeSpaceReserve || space->available - limits.freeSpaceReserve < stillToWrite)
+    throw ZipLimitError("not enough free space in " + dir + " for " + what);
+}
+
+// How often, in bytes written, the free space is looked at again: other programs
+// write to the same file system meanwhile.
+constexpr uint64_t kRoomCheckInterval = uint64_t{1} << 20;
+
+// Writes member `index` to dir + name through a temporary file, within the limits.
+// The declared sizes are checked before a byte is written and the bytes actually
+// inflated while they are written, so a member that lies about its size is stopped
+// at the size it declared.
+void WriteMember(zip_t* archive, zip_uint64_t index, const std::string& zipFile, const std::string& dir,
+                 const std::string& name, const UnzipLimits& limits) {
+  const std::string what = name + " of " + zipFile;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive, index, 0, &st) != 0)
+    throw ZipError("cannot read " + what + ": " + zip_strerror(archive));
+  uint64_t cap = limits.maxSize;
+  if ((st.valid & ZIP_STAT_COMP_SIZE) != 0)
+    cap = std::min(cap, std::max(limits.ratioFreeSize, SaturatingProduct(st.comp_size, limits.maxRatio)));
+  if ((st.valid & ZIP_STAT_SIZE) != 0) {
+    if (st.size > limits.maxSize)
+      throw ZipLimitError(what + " declares " + std::to_string(st.size) + " bytes, more than the " +
+                          std::to_string(limits.maxSize) + " allowed");
+    if (st.size > cap)
+      throw ZipLimitError(what + " declares " + std::to_string(st.size) + " bytes from " +
+                          std::to_string(st.comp_size) + " compressed");
+    cap = st.size;
+  }
+  CheckRoom(dir, cap, limits, what);
+
+  std::unique_ptr<zip_file_t, MemberCloser> member(zip_fopen_index(archive, index, 0));
+  if (!member) throw ZipError("cannot read " + what + ": " + zip_strerror(archive));
+  TempFile out(dir);
+  std::vector<char> buffer(64 * 1024);
+  uint64_t written = 0, nextRoomCheck = kRoomCheckInterval;
+  for (;;) {
+    const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
+    if (n < 0) throw ZipError("damaged member " + what + ": " + zip_file_strerror(member.get()));
+    if (n == 0) break;
+    const auto size = static_cast<uint64_t>(n);
+    if (size > cap - written) throw ZipLimitError(what + " inflates past " + std::to_string(cap) + " bytes");
+    if (written + size >= nextRoomCheck) {
+      CheckRoom(dir, cap - written, limits, what);
+      nextRoomCheck = written + size + kRoomCheckInterval;
+    }
+    out.Write(buffer.data(), static_cast<size_t>(n));
+    written += size;
+  }
+  out.RenameTo(dir + name);
+}
+
 }  // namespace
 
 std::string SafeMemberName(std::string_view storedName) {
@@ -74,39 +159,33 @@ std::string SafeMemberName(std::string_view storedName) {
   return std::string(name);
 }
 
-std::vector<std::string> UnzipAll(const std::string& zipFile, const std::string& folder) {
-  std::string dir = folder;
-  if (dir.empty() || dir.back() != '/') dir += '/';
-
-  int code = 0;
-  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-  if (!archive) throw ZipError("cannot read the archive " + zipFile + ": " + ErrorText(code));
-
+std::vector<std::string> UnzipAll(const std::string& zipFile, const std::string& folder, const UnzipLimits& limits) {
+  const std::string dir = WithSeparator(folder);
+  auto archive = OpenArchive(zipFile);
   std::vector<std::string> written;
-  zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  std::vector<char> buffer(64 * 1024);
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* stored = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
-    if (stored == nullptr) throw ZipError("damaged archive " + zipFile + ": " + zip_strerror(archive.get()));
-    std::string name = SafeMemberName(stored);
+    const auto index = static_cast<zip_uint64_t>(i);
+    std::string name = SafeMemberName(StoredName(archive.get(), index, zipFile));
     if (name.empty()) continue;
-
-    std::unique_ptr<zip_file_t, MemberCloser> member(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
-    if (!member)
-      throw ZipError("cannot read " + std::string(stored) + " in " + zipFile + ": " + zip_strerror(archive.get()));
-    TempFile out(dir);
-    for (;;) {
-      zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
-      if (n < 0)
-        throw ZipError("damaged member " + std::string(stored) + " in " + zipFile + ": " +
-                       zip_file_strerror(member.get()));
-      if (n == 0) break;
-      out.Write(buffer.data(), static_cast<size_t>(n));
-    }
-    out.RenameTo(dir + name);
-    written.push_back(name);
+    WriteMember(archive.get(), index, zipFile, dir, name, limits);
+    written.push_back(std::move(name));
   }
   return written;
+}
+
+bool UnzipMember(const std::string& zipFile, const std::string& memberName, const std::string& folder,
+                 const UnzipLimits& limits) {
+  if (memberName.empty() || SafeMemberName(memberName) != memberName) return false;
+  auto archive = OpenArchive(zipFile);
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    if (SafeMemberName(StoredName(archive.get(), index, zipFile)) != memberName) continue;
+    WriteMember(archive.get(), index, zipFile, WithSeparator(folder), memberName, limits);
+    return true;
+  }
+  return false;
 }
 
 struct ZipWriter::Impl {

@@ -93,6 +93,35 @@ TEST(Font, BoldItalicUnderlinedVariant) {
   EXPECT_GT(m.width, Font(plain).Measure(kCaption).width) << "bold is wider";
 }
 
+TEST(Font, SizesAreHeldToWhatCanBeDrawnAndWidthsDoNotOverflow) {
+  auto lineHeight = [](int32_t size) {
+    FontSpec spec;
+    spec.size = size;
+    return Font(spec).Measure(kCaption).height;
+  };
+  const int32_t largest = kMaxFontPixels * 72 / 96;  // points
+  struct Case {
+    int32_t size;
+    int32_t sameAs;
+  } cases[] = {{INT32_MIN, largest}, {INT32_MAX, largest}, {100000, largest}, {-100000, largest},
+               {0, 1},               {-9, 9}};
+  for (const Case& c : cases) EXPECT_EQ(lineHeight(c.size), lineHeight(c.sameAs)) << c.size;
+  EXPECT_GE(lineHeight(largest), kMaxFontPixels);
+  EXPECT_LT(lineHeight(largest), 2 * kMaxFontPixels);
+
+  // Six hundred thousand glyphs of the largest size are wider than 32 bits count.
+  FontSpec spec;
+  spec.size = largest;
+  const Font font(spec);
+  const int64_t one = font.Extent("W").width;
+  const int64_t advance = font.Extent("WW").width - one;
+  ASSERT_GT(advance, 0);
+  const std::string wide(600000, 'W');
+  EXPECT_EQ(font.Extent(wide).width, one + 599999 * advance);
+  EXPECT_GT(font.Extent(wide).width, int64_t{INT32_MAX});
+  EXPECT_EQ(font.Measure(wide).width, INT32_MAX);
+}
+
 TEST(Font, DrawingOffTheBitmapIsClipped) {
   const Font font(FontSpec{});
   Bitmap small(10, 6);

@@ -129,6 +129,90 @@ TEST_F(ZipTest, DamagedArchivesFailWithoutLeavingFiles) {
   EXPECT_THROW(UnzipAll((root_ / "missing.zip").string(), Out()), ZipError);
 }
 
+TEST_F(ZipTest, UnzipMemberWritesOnlyTheMemberAskedFor) {
+  {
+    ZipWriter writer((root_ / "item.zip").string());
+    writer.AddBytes("other.txt", "other");
+    writer.AddBytes("pics/a.jpg", "first a");
+    writer.AddBytes("a.jpg", "second a");
+    writer.AddBytes("b.jpg", "b");
+    writer.Commit();
+  }
+  const std::string zip = (root_ / "item.zip").string();
+  EXPECT_TRUE(UnzipMember(zip, "a.jpg", Out()));
+  EXPECT_EQ(Listing(root_ / "out"), (std::set<std::string>{"a.jpg"}));
+  EXPECT_EQ(ReadAll(root_ / "out" / "a.jpg"), "first a");
+  // Names that are not bare, or not in the archive, write nothing.
+  for (const char* name : {"c.jpg", "", "pics/a.jpg", "../b.jpg", "A.JPG"}) {
+    EXPECT_FALSE(UnzipMember(zip, name, Out())) << name;
+  }
+  EXPECT_EQ(Listing(root_ / "out"), (std::set<std::string>{"a.jpg"}));
+}
+
+// Sets the uncompressed size that the local and the central header of every
+// member declare: an archive that lies about what it inflates to.
+std::string WithDeclaredSize(std::string zip, uint32_t size) {
+  auto patch = [&](const char* signature, size_t offset) {
+    for (size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4))
+      for (int k = 0; k < 4; ++k) zip[at + offset + k] = static_cast<char>(size >> (8 * k));
+  };
+  patch("PK\x03\x04", 22);
+  patch("PK\x01\x02", 24);
+  return zip;
+}
+
+TEST_F(ZipTest, MembersOverTheLimitsAreRefusedAndLeaveNothing) {
+  std::string noise(300000, '\0');  // does not compress
+  uint32_t x = 2463534242u;
+  for (char& c : noise) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x >> 24);
+  }
+  const std::string zeros(1 << 20, '\0');  // deflates about a thousandfold
+  auto archive = [&](const std::string& bytes, const std::string& file) {
+    ZipWriter writer((root_ / file).string());
+    writer.AddBytes("m.bin", bytes);
+    writer.Commit();
+    return (root_ / file).string();
+  };
+  const std::string noiseZip = archive(noise, "noise.zip");
+  const std::string zerosZip = archive(zeros, "zeros.zip");
+  const std::string lyingZip = (root_ / "lying.zip").string();
+  WriteAll(lyingZip, WithDeclaredSize(ReadAll(zerosZip), 1000));
+
+  UnzipLimits open;  // no bound that these members reach
+  open.maxSize = 10 << 20;
+  open.ratioFreeSize = 10 << 20;
+  struct Case {
+    const char* what;
+    std::string zip;
+    UnzipLimits limits;
+    bool refused;
+  } cases[] = {
+      {"within every limit", zerosZip, open, false},
+      {"exactly the largest size", noiseZip, [&] { auto l = open; l.maxSize = noise.size(); return l; }(), false},
+      {"one byte over the largest size", noiseZip, [&] { auto l = open; l.maxSize = noise.size() - 1; return l; }(), true},
+      {"absurd ratio", zerosZip, [&] { auto l = open; l.ratioFreeSize = 64 << 10; return l; }(), true},
+      {"ratio of an incompressible member", noiseZip, [&] { auto l = open; l.ratioFreeSize = 1; l.maxRatio = 1; return l; }(), false},
+      {"free space reserve out of reach", noiseZip, [&] { auto l = open; l.freeSpaceReserve = ~uint64_t{0} / 2; return l; }(), true},
+      {"inflates past what it declares", lyingZip, open, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root_ / "out");
+    fs::create_directories(root_ / "out");
+    if (c.refused) {
+      EXPECT_THROW(UnzipMember(c.zip, "m.bin", Out(), c.limits), ZipLimitError) << c.what;
+      EXPECT_THROW(UnzipAll(c.zip, Out(), c.limits), ZipLimitError) << c.what;
+      EXPECT_TRUE(fs::is_empty(root_ / "out")) << c.what;
+    } else {
+      EXPECT_TRUE(UnzipMember(c.zip, "m.bin", Out(), c.limits)) << c.what;
+      EXPECT_EQ(ReadAll(root_ / "out" / "m.bin"), c.zip == noiseZip ? noise : zeros) << c.what;
+    }
+  }
+}
+
 TEST_F(ZipTest, WriterLeavesNoFileUnlessCommitted) {
   {
     ZipWriter writer((root_ / "dropped.zip").string());
