@@ -36,5 +36,19 @@ function(morvel_test_exe name dir)
   target_compile_definitions(${name} PRIVATE
     MORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MORVEL_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  # The labels are set by a file CTest reads after the discovered tests: passed
+  # through the discovery's PROPERTIES, a list of labels would lose all but one.
+  if(T_LABELS)
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file}
+         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
+  # The label "threads" also puts the executable in the ThreadSanitizer pass:
+  # the tsan preset builds the target thread_tests (tests/CMakeLists.txt) and
+  # runs the tests with that label.
+  if("threads" IN_LIST T_LABELS)
+    add_dependencies(thread_tests ${name})
+  endif()
 endfunction()
