@@ -44,7 +44,7 @@ Bitmap Picture(uint32_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto [first, last, rounds] = bench::ParseStyleOptions(argc, argv, {1, 150, 5});
+  const auto [first, last, rounds] = bench::ParseStyleOptions(argc, argv, {1, kLastStyle, 5});
 
   RandSeed(1);
   ui::HeadlessApplication app;
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   screen.SetPicture(&picture);
 
   bench::FrameCopy copy(kW, kH);
-  std::vector<bench::BestRound> best(151);
+  std::vector<bench::BestRound> best(kLastStyle + 1);
   double copyBest = 1e30;
   for (int round = 0; round < rounds; ++round) {
     for (int style = first; style <= last; ++style) {
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
       best[style].Add(frames, base);
     }
   }
-  std::vector<double> ratios(151, 0.0);
+  std::vector<double> ratios(kLastStyle + 1, 0.0);
   std::printf("memcpy of the %d x %d frame: %.1f us at best\n", kW, kH, copyBest * 1e6);
   std::printf("%5s  %10s  %7s  %s\n", "style", "median us", "ratio", "name");
   std::vector<std::pair<double, int>> order;
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   int over6 = 0, over3 = 0;
   for (int style = first; style <= last; ++style) {
     over6 += ratios[style] > 6.0;
-    const bool rectOrMask = style <= 117 || (style >= 123 && style <= 127);
+    const bool rectOrMask = FamilyOf(style) == StyleFamily::Rectangle || FamilyOf(style) == StyleFamily::Mask;
     over3 += rectOrMask && ratios[style] > 3.0;
   }
   std::printf("summary: worst style %d at %.2f x memcpy, median style %d at %.2f x memcpy; "

@@ -25,19 +25,17 @@ using bench::Now;
 
 constexpr int32_t kW = 1920, kH = 1080;
 
-bool IsMaskStyle(int style) { return (style >= 58 && style <= 117) || (style >= 123 && style <= 127); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto [first, last, rounds] = bench::ParseStyleOptions(argc, argv, {58, 127, 5});
+  const auto [first, last, rounds] = bench::ParseStyleOptions(argc, argv, {1, kLastStyle, 5});
   RandSeed(1);
   Bitmap display(kW, kH), picture(kW, kH);
   bench::FrameCopy copy(kW, kH);
   std::vector<std::pair<int, bench::BestRound>> results;
   size_t boxes = 0;
   for (int style = first; style <= last; ++style) {
-    if (IsMaskStyle(style)) results.emplace_back(style, bench::BestRound{});
+    if (FamilyOf(style) == StyleFamily::Mask) results.emplace_back(style, bench::BestRound{});
   }
   for (int round = 0; round < rounds; ++round) {
     for (auto& [style, best] : results) {

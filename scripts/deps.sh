@@ -8,8 +8,11 @@ packages=(
   libjpeg62-turbo-dev libgif-dev libpixman-1-dev libzip-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libmpg123-dev libfltk1.3-dev
+  libmp3lame-dev libvorbis-dev libflac-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick zip unzip
+  desktop-file-utils xscreensaver mate-screensaver dbus-daemon libglib2.0-bin
+  libx11-dev x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
 )
 
 missing=()

@@ -2,7 +2,6 @@
 #include "core/Package.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "platform/sys/Paths.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/Signals.h"
+#include "platform/sys/Text.h"
 #include "platform/sys/Zip.h"
 
 namespace morvel {
@@ -27,12 +27,6 @@ struct OpenPackage {
 OpenPackage& Package() {
   static OpenPackage package;
   return package;
-}
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
 }
 
 // The program file as start-up names it. A program started through the search
@@ -107,7 +101,7 @@ void LocatePackage() {
   if (!IsBareFileName(name)) return;  // a name that could point elsewhere: damaged
 
   state.PackagePresent = true;
-  state.StandaloneShow = Upper(ExtractFileExt(state.ProgramPath())) == ".EXE";
+  state.StandaloneShow = AsciiUpper(ExtractFileExt(state.ProgramPath())) == ".EXE";
   Package().file = std::move(file);
   Package().size = size;
 
@@ -151,8 +145,17 @@ void UnpackArchive(const std::string& zipFile, const std::string& folder) { Unzi
 
 void ExtractDecoderLibrary() {
   SaverState& state = State();
-  if (!state.PackagePresent || FileExists(state.SystemFolder + "MPEGDLL.DLL")) return;
-  ExtractItem("MPEGDLL.DLL", state.ExtractionFolder + "MPEGDLL.DLL", state.SystemFolder);
+  const std::string installed = state.SystemFolder + "MPEGDLL.DLL";
+  if (!state.PackagePresent || FileExists(installed)) return;
+  const std::string extracted = state.ExtractionFolder + "MPEGDLL.DLL";
+  ExtractItem("MPEGDLL.DLL", extracted, state.SystemFolder);
+  // An archived item unpacks straight into the system folder. A plain one is
+  // copied to the extraction folder, where the loader does not look: it is put
+  // into the system folder from there.
+  if (!FileExists(installed) && FileExists(extracted) && state.BuiltInSettings.ReadBool("notzip", "MPEGDLL.DLL", false)) {
+    ForceDirectories(state.SystemFolder);
+    if (!CopyFileReplace(extracted, installed)) throw PackageError("cannot write " + installed);
+  }
 }
 
 std::string FindInstallFolder(const std::string& saverName) {

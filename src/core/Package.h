@@ -65,8 +65,9 @@ void ExtractItem(const std::string& name, const std::string& destinationPath,
 // Unpacks every member of a ZIP file into a folder, each under its bare name.
 void UnpackArchive(const std::string& zipFile, const std::string& folder);
 
-// With a package, puts the decoder library "MPEGDLL.DLL" in place unless the system
-// folder already holds it.
+// With a package, puts the decoder library "MPEGDLL.DLL" into the system folder,
+// where the MPEG player finds it, unless the folder already holds it. A plain item
+// also leaves its copy in the extraction folder.
 void ExtractDecoderLibrary();
 
 // The install folder of a saver without a package: the default value of the

@@ -17,17 +17,6 @@ const char* const kDefaultUseEffects =
     "60,61,71,72,63,62,73,74,75,64,11,12,28,29,53,54,55,57,24,25,45,44,46,43,117,118,127,129,128,133,132,131,130,"
     "135,134,142,143,144,";
 
-EffectSet ParseEffectList(std::string_view list) {
-  EffectSet set;
-  size_t start = 0;
-  for (size_t comma = list.find(','); comma != std::string_view::npos; comma = list.find(',', start)) {
-    std::optional<int32_t> number = ParseIniInteger(list.substr(start, comma - start));
-    if (number && *number >= 0 && *number <= 151) set.set(static_cast<size_t>(*number));
-    start = comma + 1;
-  }
-  return set;
-}
-
 namespace {
 
 using Field = std::variant<bool TSaverSetting::*, uint8_t TSaverSetting::*, int32_t TSaverSetting::*,
@@ -213,5 +202,14 @@ void ReadUserSettings(SaverState& state) {
 }
 
 void SaveBuiltInSettings(SaverState& state) { SaveBuiltInSettings(state.Setting, state.BuiltInSettings); }
+
+void ApplyOverrides(const SettingOverrides& overrides, TSaverSetting& setting) {
+  if (overrides.ImageInterval) setting.ImageInterval = *overrides.ImageInterval;
+  if (overrides.EffectSpeed2) setting.EffectSpeed2 = *overrides.EffectSpeed2;
+  if (overrides.ImageSequence) setting.ImageSequence = *overrides.ImageSequence;
+  if (overrides.ImageSize) setting.ImageSize = *overrides.ImageSize;
+  if (overrides.PlayMusic) setting.PlayMusic = *overrides.PlayMusic;
+  if (overrides.ForceHide) setting.ForceHide = *overrides.ForceHide;
+}
 
 }  // namespace morvel

@@ -2,25 +2,18 @@
 // current user's registry values that override a few of its keys.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "core/EffectSet.h"
 
 namespace morvel {
 
 class IniFile;
 class Registry;
 struct SaverState;
-
-// A set of style numbers 0..151; only 1..150 are drawn as styles.
-using EffectSet = std::bitset<152>;
-
-// Parses an effect list: decimal numbers, each followed by a comma. A piece
-// that is not an integer, or a number outside 0..151, is skipped; text after
-// the last comma is ignored.
-EffectSet ParseEffectList(std::string_view list);
 
 // The effect list used when a settings file has no "useeffects" key: 105 styles.
 extern const char* const kDefaultUseEffects;
@@ -141,6 +134,20 @@ struct TSaverSetting {
 
   friend bool operator==(const TSaverSetting&, const TSaverSetting&) = default;
 };
+
+// Settings given on the command line for one run. Each one that is set replaces
+// the saver's own value, built-in or the user's, and is not stored anywhere.
+struct SettingOverrides {
+  std::optional<int32_t> ImageInterval;
+  std::optional<int32_t> EffectSpeed2;
+  std::optional<uint8_t> ImageSequence;
+  std::optional<uint8_t> ImageSize;
+  std::optional<bool> PlayMusic;
+  std::optional<bool> ForceHide;
+  friend bool operator==(const SettingOverrides&, const SettingOverrides&) = default;
+};
+
+void ApplyOverrides(const SettingOverrides& overrides, TSaverSetting& setting);
 
 // Fills every field of `setting` from `ini`; `installFolder` (with trailing
 // separator) forms the default of Back_Image_Path. Sets `useMediaPlayerForMp3`

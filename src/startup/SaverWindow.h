@@ -13,8 +13,9 @@ namespace morvel {
 
 using ApplicationFactory = std::function<std::unique_ptr<ui::Application>()>;
 
-// The application on the display: the SDL backend. Throws std::runtime_error
-// when no display can be opened.
+// The application on the display: the SDL backend, on X11 when the run draws
+// into another program's window (a preview parent or a host's window). Throws
+// std::runtime_error when no display can be opened.
 std::unique_ptr<ui::Application> CreateDisplayApplication();
 
 // Shows the full-screen window on app and runs the message loop until it
@@ -22,10 +23,20 @@ std::unique_ptr<ui::Application> CreateDisplayApplication();
 // before is activated again afterwards.
 void RunFullscreen(SaverState& state, ui::Application& app, bool restoreForeground);
 
+// Shows the preview window (the still one with staticPreview) on app, inside
+// the saver state's preview parent, and runs the message loop until it closes:
+// until the preview parent goes, or, without one, until the user closes it.
+void RunPreview(ui::Application& app, bool staticPreview);
+
+// Shows the saver inside the host's window (state.HostWindow, 0 for the root
+// window) and runs the message loop until that window is destroyed.
+void RunHosted(SaverState& state, ui::Application& app);
+
 // Runs the window of the saver mode (or the password change) and returns the
-// process's exit status. makeApp is called only when a window is shown. Modes
-// whose windows the program does not have yet end with one line on standard
-// error and status 0.
+// process's exit status. makeApp is called only when a window is shown. A
+// window id that names no window ends with one line on standard error and
+// status 1. Modes whose windows the program does not have yet end with one line
+// on standard error and status 0.
 int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp = CreateDisplayApplication);
 
 }  // namespace morvel

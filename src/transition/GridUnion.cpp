@@ -14,8 +14,7 @@ GridUnion::GridUnion(int32_t pitch, int32_t width, int32_t columns)
 
 void GridUnion::AddRow(const Rect& r) {
   added_ = true;
-  const Rect n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-               std::max(r.top, r.bottom)};
+  const Rect n = r.Normalised();
   if (!n.IsEmpty()) rows_.push_back(n);
 }
 

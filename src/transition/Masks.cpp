@@ -1,9 +1,9 @@
 // Mask builders and pixel effects. The builders collect their parts and make
 // the union once at the end: the parts of one mask overlap freely, and a single
-// pass over all of them is far cheaper than combining them one at a time.
+// pass over all of them is far cheaper than combining them one at a time. The
+// pixel effects decide what goes where and leave the bytes to the row kernels
+// of platform/gfx/PixelKernels.
 #include "transition/Masks.h"
-
-#include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/gfx/PixelKernels.h"
 #include "platform/sys/Random.h"
 #include "transition/GridUnion.h"
 
@@ -293,60 +294,7 @@ Region RandomBlockMask(int32_t w, int32_t h, uint8_t p) {
   return acc.Build();
 }
 
-// How wide the pixel effects' instructions may be: 1 all the processor has, 0
-// no vectors. The tests lower it to check the portable loops on processors that
-// have AVX2; nothing else does.
-int& PixelEffectsVectorLimit() {
-  static int limit = 1;
-  return limit;
-}
-
 namespace {
-
-// The pixel effects run their inner loops with AVX2 where the processor has it,
-// chosen at run time; the portable loops give the same bytes and serve other
-// processors and the ends of rows.
-bool UseAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 && PixelEffectsVectorLimit() > 0;
-}
-
-// v div 100 for 0 <= v <= 255 * 100: the high half of v * 41944, shifted by 6
-// more, is exact over that whole range.
-inline uint32_t Div100(uint32_t v) { return ((v * 41944u) >> 16) >> 6; }
-
-// d[i] := a[i] * keep div 100 + n[i] * take div 100 for i < bytes. The two
-// products are divided separately, so the sum never exceeds 255. a may be d
-// itself (a blend in place); n never overlaps d.
-void BlendBytes(uint8_t* d, const uint8_t* a, const uint8_t* n, size_t bytes, uint32_t keep, uint32_t take) {
-  for (size_t i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(Div100(a[i] * keep) + Div100(n[i] * take));
-}
-
-// x * factor div 100 on sixteen 16-bit lanes; the product fits 16 bits.
-__attribute__((target("avx2"))) inline __m256i ScaledDiv100(__m256i x, __m256i factor) {
-  const __m256i magic = _mm256_set1_epi16(static_cast<short>(41944));
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(x, factor), magic), 6);
-}
-
-__attribute__((target("avx2"))) void BlendBytesAvx2(uint8_t* d, const uint8_t* a, const uint8_t* n, size_t bytes,
-                                                    uint32_t keep, uint32_t take) {
-  const __m256i vk = _mm256_set1_epi16(static_cast<short>(keep));
-  const __m256i vt = _mm256_set1_epi16(static_cast<short>(take));
-  const __m256i zero = _mm256_setzero_si256();
-  size_t i = 0;
-  for (; i + 32 <= bytes; i += 32) {
-    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-    const __m256i vn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + i));
-    // Widening the low and the high eight bytes of each 128-bit lane and packing
-    // them back afterwards keeps the bytes in their order.
-    const __m256i lo = _mm256_add_epi16(ScaledDiv100(_mm256_unpacklo_epi8(va, zero), vk),
-                                        ScaledDiv100(_mm256_unpacklo_epi8(vn, zero), vt));
-    const __m256i hi = _mm256_add_epi16(ScaledDiv100(_mm256_unpackhi_epi8(va, zero), vk),
-                                        ScaledDiv100(_mm256_unpackhi_epi8(vn, zero), vt));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
-  }
-  BlendBytes(d + i, a + i, n + i, bytes - i, keep, take);
-}
 
 // The fade of both forms. oldBitmap, when given, is first under every pixel of
 // display it covers; the blend then reads it in place of display, so each row
@@ -354,7 +302,7 @@ __attribute__((target("avx2"))) void BlendBytesAvx2(uint8_t* d, const uint8_t* a
 void Fade(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& newBitmap, uint8_t p) {
   if (display.Empty()) return;
   const uint32_t keep = 100u - std::min<uint32_t>(p, 100u), take = 100u - keep;
-  const auto blend = UseAvx2() ? BlendBytesAvx2 : BlendBytes;
+  const BlendFn blend = BlendKernel();
   const bool hasNew = !newBitmap.Empty();
   const int32_t blendRows = hasNew ? std::min(display.Height(), newBitmap.Height()) : 0;
   const size_t blendBytes = hasNew ? 3 * static_cast<size_t>(std::min(display.Width(), newBitmap.Width())) : 0;
@@ -383,185 +331,11 @@ void PercentBlend(Bitmap& display, const Bitmap& oldBitmap, const Bitmap& newBit
 
 namespace {
 
-// Nearest integer, ties to even, for |v| < 2^51, under the default rounding
-// mode: adding and removing 1.5 * 2^52 leaves the rounded value. Plain
-// arithmetic, so a loop of it vectorises, unlike a library call.
-constexpr double kRoundShift = 6755399441055744.0;
-inline double RoundEven(double v) { return (v + kRoundShift) - kRoundShift; }
-
-constexpr int32_t kTurnTileW = 64;  // columns of a tile of the turn: at most 64, one bit per column
+constexpr int32_t kTurnTileW = 64;  // columns of a tile of the turn: one bit per column in the row kernel
 // Tiles wholly inside go row by row up to this many side by side: a longer row
 // costs less per pixel, and the sources of two tiles still stay in the cache.
 constexpr int32_t kTurnInsideRun = 2;
-
-// One turn of the picture about the pivot. The source of frame pixel (m, r) is
-// (pivotX + RoundEven(colCos[m] - (r - pivotY) * sin),
-//  pivotY + RoundEven(colSin[m] + (r - pivotY) * cos)),
-// with colCos[m] = (m - pivotX) * cos and colSin[m] = (m - pivotX) * sin. Every
-// step of it is monotonic in m and in r, so the sources of a rectangle of the
-// frame reach their extremes at its corners. The rounded offsets are compared
-// with the picture's bounds as doubles, where no far pivot can overflow.
-struct Turn {
-  Bitmap& display;
-  const Bitmap& picture;
-  const Bitmap* old;   // the fused form: frame pixels not turned in show it where it lies
-  int32_t oldW, oldH;  // the part of display the old picture covers
-  int32_t w, h;        // the turned part of the frame, inside display and picture
-  int32_t pivotX, pivotY;
-  double cosine, sine;
-  double loU, hiU, loV, hiV;  // a pixel lands inside when loU <= offset u < hiU, and so for v
-  const double* colCos;
-  const double* colSin;
-
-  double RowSin(int32_t r) const { return (static_cast<double>(r) - pivotY) * sine; }
-  double RowCos(int32_t r) const { return (static_cast<double>(r) - pivotY) * cosine; }
-  bool Inside(double ru, double rv) const { return ru >= loU && ru < hiU && rv >= loV && rv < hiV; }
-  // The offsets are added to the pivot as doubles, exactly, before they are
-  // made integers: the sum is inside the picture where the offset alone may not
-  // fit 32 bits.
-  const uint8_t* Source(double ru, double rv) const {
-    return picture.ScanLine(static_cast<int32_t>(rv + pivotY)) + 3 * static_cast<size_t>(static_cast<int32_t>(ru + pivotX));
-  }
-  // Columns [m0, m1) of row r show the old picture, as far as it reaches.
-  void CopyOld(int32_t r, int32_t m0, int32_t m1) const {
-    if (old == nullptr || r >= oldH) return;
-    m1 = std::min(m1, oldW);
-    if (m1 > m0) {
-      std::memcpy(display.ScanLine(r) + 3 * static_cast<size_t>(m0), old->ScanLine(r) + 3 * static_cast<size_t>(m0),
-                  3 * static_cast<size_t>(m1 - m0));
-    }
-  }
-};
-
-// The source pixels of columns [m0, m1) of row r, all of which land inside the
-// picture. Four-byte moves, each one's extra byte overwritten by the next pixel,
-// and three bytes for the last; the reads may pass the end of a row, which the
-// row padding or the bitmap's slack after its last row covers.
-void TurnRunPortable(const Turn& t, int32_t r, int32_t m0, int32_t m1, double rowSin, double rowCos) {
-  uint8_t* out = t.display.ScanLine(r);
-  for (int32_t m = m0; m < m1; ++m) {
-    const uint8_t* src = t.Source(RoundEven(t.colCos[m] - rowSin), RoundEven(t.colSin[m] + rowCos));
-    std::memcpy(out + 3 * static_cast<size_t>(m), src, m + 1 < m1 ? 4 : 3);
-  }
-}
-
-// Columns [tx, tx + n) of row r: one tile, or up to kTurnInsideRun tiles when
-// all of them land inside. Otherwise the ones that do form one run (u and v are
-// monotonic along the row), and the rest keep or take the old picture.
-void TurnRowPortable(const Turn& t, int32_t r, int32_t tx, int32_t n, bool allInside) {
-  const double rowSin = t.RowSin(r), rowCos = t.RowCos(r);
-  int32_t m0 = tx, m1 = tx + n;
-  if (!allInside) {
-    auto inside = [&](int32_t m) {
-      return t.Inside(RoundEven(t.colCos[m] - rowSin), RoundEven(t.colSin[m] + rowCos));
-    };
-    while (m0 < tx + n && !inside(m0)) ++m0;
-    m1 = m0;
-    while (m1 < tx + n && inside(m1)) ++m1;
-    t.CopyOld(r, tx, m0);
-    t.CopyOld(r, m1, tx + n);
-  }
-  TurnRunPortable(t, r, m0, m1, rowSin, rowCos);
-}
-
-// Four rounded offsets, the same operations as RoundEven. Built without fused
-// multiply-add: a contraction would change the rounding and so the frames.
-__attribute__((target("avx2"))) inline __m256d RoundEven4(__m256d v) {
-  const __m256d shift = _mm256_set1_pd(kRoundShift);
-  return _mm256_sub_pd(_mm256_add_pd(v, shift), shift);
-}
-
-// The low 32 bits of eight doubles' mantissas, in the order 0, 1, 4, 5, 2, 3, 6, 7.
-__attribute__((target("avx2"))) inline __m256i LowWords(__m256d first, __m256d second) {
-  return _mm256_castps_si256(
-      _mm256_shuffle_ps(_mm256_castpd_ps(first), _mm256_castpd_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
-}
-
-__attribute__((target("avx2"))) void TurnRunAvx2(const Turn& t, int32_t r, int32_t m0, int32_t m1, double rowSin,
-                                                 double rowCos) {
-  const __m256d vSin = _mm256_set1_pd(rowSin), vCos = _mm256_set1_pd(rowCos);
-  const __m256d shift = _mm256_set1_pd(kRoundShift);
-  const __m256i px = _mm256_set1_epi32(t.pivotX), py = _mm256_set1_epi32(t.pivotY);
-  const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(t.picture.Stride()));
-  // Locals, which the byte stores below cannot be taken to change.
-  const double* colCos = t.colCos;
-  const double* colSin = t.colSin;
-  const uint8_t* source = t.picture.ScanLine(0);
-  // The pixels are gathered into a small buffer and copied out per run: stores
-  // straight into the frame would keep landing 4 KB apart from the reads that
-  // follow them, which the processor cannot tell from a real overlap.
-  alignas(32) uint8_t staged[3 * kTurnInsideRun * kTurnTileW + 8];
-  uint8_t* const frameRow = t.display.ScanLine(r);
-  uint8_t* out = staged - 3 * static_cast<ptrdiff_t>(m0);
-  int32_t m = m0;
-  for (; m + 8 <= m1; m += 8) {
-    // x + 1.5 * 2^52 is the first half of RoundEven(x), and its low 32 bits hold
-    // the rounded x modulo 2^32. Adding the pivot modulo 2^32 then gives the
-    // source position exactly, since it lies inside the picture.
-    const __m256d u0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(colCos + m), vSin), shift);
-    const __m256d u1 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(colCos + m + 4), vSin), shift);
-    const __m256d v0 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(colSin + m), vCos), shift);
-    const __m256d v1 = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(colSin + m + 4), vCos), shift);
-    const __m256i u = _mm256_add_epi32(LowWords(u0, u1), px);
-    const __m256i v = _mm256_add_epi32(LowWords(v0, v1), py);
-    // Byte offsets fit 32 bits: the caller checks the picture's size.
-    const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(v, stride), _mm256_add_epi32(u, _mm256_add_epi32(u, u)));
-    // The offsets leave the vector register two at a time: the low half holds
-    // pixels 0, 1, 4 and 5, the high half 2, 3, 6 and 7. Each pixel moves as a
-    // four-byte word whose extra byte the next pixel overwrites; the buffer has
-    // room for the last one's.
-    const __m128i low = _mm256_castsi256_si128(offset), high = _mm256_extracti128_si256(offset, 1);
-    const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(low)),
-                               static_cast<uint64_t>(_mm_cvtsi128_si64(high)),
-                               static_cast<uint64_t>(_mm_extract_epi64(low, 1)),
-                               static_cast<uint64_t>(_mm_extract_epi64(high, 1))};
-    uint8_t* o = out + 3 * static_cast<size_t>(m);
-    for (int j = 0; j < 4; ++j) {
-      uint32_t first, second;
-      std::memcpy(&first, source + static_cast<uint32_t>(pairs[j]), 4);
-      std::memcpy(&second, source + static_cast<uint32_t>(pairs[j] >> 32), 4);
-      std::memcpy(o + 6 * j, &first, 4);
-      std::memcpy(o + 6 * j + 3, &second, 4);
-    }
-  }
-  std::memcpy(frameRow + 3 * static_cast<size_t>(m0), staged, 3 * static_cast<size_t>(m - m0));
-  TurnRunPortable(t, r, m, m1, rowSin, rowCos);
-}
-
-__attribute__((target("avx2"))) void TurnRowAvx2(const Turn& t, int32_t r, int32_t tx, int32_t n, bool allInside) {
-  const double rowSin = t.RowSin(r), rowCos = t.RowCos(r);
-  int32_t m0 = tx, m1 = tx + n;
-  if (!allInside) {
-    // One bit per column (n <= 64) tells which columns land inside; the column
-    // products are padded, so the last group of four may pass the tile.
-    const __m256d vSin = _mm256_set1_pd(rowSin), vCos = _mm256_set1_pd(rowCos);
-    const __m256d loU = _mm256_set1_pd(t.loU), hiU = _mm256_set1_pd(t.hiU);
-    const __m256d loV = _mm256_set1_pd(t.loV), hiV = _mm256_set1_pd(t.hiV);
-    uint64_t bits = 0;
-    for (int32_t k = 0; k < n; k += 4) {
-      const __m256d ru = RoundEven4(_mm256_sub_pd(_mm256_loadu_pd(t.colCos + tx + k), vSin));
-      const __m256d rv = RoundEven4(_mm256_add_pd(_mm256_loadu_pd(t.colSin + tx + k), vCos));
-      const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ru, loU, _CMP_GE_OQ), _mm256_cmp_pd(ru, hiU, _CMP_LT_OQ)),
-                                       _mm256_and_pd(_mm256_cmp_pd(rv, loV, _CMP_GE_OQ), _mm256_cmp_pd(rv, hiV, _CMP_LT_OQ)));
-      const int group = _mm256_movemask_pd(in);
-      bits |= static_cast<uint64_t>(group) << k;
-      // The columns inside are one run: once some are inside and the last of
-      // a group is not, none further on is.
-      if (bits != 0 && (group & 8) == 0) break;
-    }
-    if (n < 64) bits &= (uint64_t{1} << n) - 1;
-    if (bits == 0) {
-      m0 = m1 = tx;
-    } else {
-      const int first = std::countr_zero(bits);
-      m0 = tx + first;
-      m1 = m0 + std::countr_one(bits >> first);
-    }
-    t.CopyOld(r, tx, m0);
-    t.CopyOld(r, m1, tx + n);
-  }
-  TurnRunAvx2(t, r, m0, m1, rowSin, rowCos);
-}
+static_assert(kTurnTileW <= kTurnRowTest && kTurnTileW * kTurnInsideRun <= kTurnRowMax);
 
 // The frame is walked in tiles, so that the sources of a tile stay within the
 // cache. A tile whose corners all land beyond one edge of the picture lies
@@ -573,7 +347,7 @@ struct TurnTile {
   int32_t u0, u1, v0, v1;  // the picture's columns u0..u1 and rows v0..v1 hold its sources
 };
 
-TurnTile ClassifyTile(const Turn& t, int32_t tx, int32_t tx1, int32_t ty, int32_t ty1) {
+TurnTile ClassifyTile(const PivotTurn& t, int32_t tx, int32_t tx1, int32_t ty, int32_t ty1) {
   const double sinTop = t.RowSin(ty), sinBottom = t.RowSin(ty1 - 1);
   const double cosTop = t.RowCos(ty), cosBottom = t.RowCos(ty1 - 1);
   const double u[4] = {RoundEven(t.colCos[tx] - sinTop), RoundEven(t.colCos[tx1 - 1] - sinTop),
@@ -606,20 +380,20 @@ void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int3
   if (display.Empty()) return;
   const bool hasOld = oldBitmap != nullptr && !oldBitmap->Empty();
   const bool hasPicture = !picture.Empty();
-  Turn t{display,
-         picture,
-         hasOld ? oldBitmap : nullptr,
-         hasOld ? std::min(display.Width(), oldBitmap->Width()) : 0,
-         hasOld ? std::min(display.Height(), oldBitmap->Height()) : 0,
-         hasPicture ? std::min(display.Width(), picture.Width()) : 0,
-         hasPicture ? std::min(display.Height(), picture.Height()) : 0,
-         pivotX,
-         pivotY,
-         std::cos(angle),
-         std::sin(angle),
-         0, 0, 0, 0,
-         nullptr,
-         nullptr};
+  PivotTurn t{display,
+              picture,
+              hasOld ? oldBitmap : nullptr,
+              hasOld ? std::min(display.Width(), oldBitmap->Width()) : 0,
+              hasOld ? std::min(display.Height(), oldBitmap->Height()) : 0,
+              hasPicture ? std::min(display.Width(), picture.Width()) : 0,
+              hasPicture ? std::min(display.Height(), picture.Height()) : 0,
+              pivotX,
+              pivotY,
+              std::cos(angle),
+              std::sin(angle),
+              0, 0, 0, 0,
+              nullptr,
+              nullptr};
   // Beyond the turned part the frame shows the old picture.
   for (int32_t r = 0; r < t.oldH; ++r) t.CopyOld(r, r < t.h ? t.w : 0, t.oldW);
   if (t.w == 0 || t.h == 0) return;
@@ -643,10 +417,7 @@ void Pivot(Bitmap& display, const Bitmap* oldBitmap, const Bitmap& picture, int3
   t.colCos = colCos.data();
   t.colSin = colSin.data();
 
-  // The vector loop addresses the picture with 32-bit byte offsets.
-  const bool offsetsFit =
-      picture.Stride() * static_cast<size_t>(picture.Height()) <= static_cast<size_t>(INT32_MAX) - 4;
-  const auto row = UseAvx2() && offsetsFit ? TurnRowAvx2 : TurnRowPortable;
+  const TurnRowFn row = TurnRowKernel(picture);
   // Every tile's class and the rectangle its sources lie in, band after band.
   const size_t columns = static_cast<size_t>((t.w + kTurnTileW - 1) / kTurnTileW);
   const size_t bands = static_cast<size_t>((t.h + kTurnTileH - 1) / kTurnTileH);

@@ -16,25 +16,6 @@
 
 namespace morvel {
 
-namespace {
-
-// Locks a bitmap's canvas for a scope; unlocked on every path.
-class ScopedCanvas {
- public:
-  explicit ScopedCanvas(Bitmap& b) : b_(b) { b_.LockCanvas(); }
-  ~ScopedCanvas() { b_.UnlockCanvas(); }
-  ScopedCanvas(const ScopedCanvas&) = delete;
-  ScopedCanvas& operator=(const ScopedCanvas&) = delete;
-
- private:
-  Bitmap& b_;
-};
-
-bool IsMaskStyle(TShowStyle s) { return s == 0 || (s >= 58 && s <= 117) || (s >= 123 && s <= 127); }
-bool IsRectStyle(TShowStyle s) { return s >= 1 && s <= 57; }
-
-}  // namespace
-
 Rect AspectFitRect(const Rect& s, const Rect& b) {
   const int32_t sw = s.Width(), sh = s.Height(), bw = b.Width(), bh = b.Height();
   int32_t w, h;
@@ -202,7 +183,7 @@ void TCustomMorvelscreen::Paint(const ui::ControlCanvas& canvas) {
     offscreen_.SetSize(client.Width(), client.Height());
   }
   {
-    ScopedCanvas lock(offscreen_);
+    CanvasLock lock(offscreen_);
     FillRect(offscreen_, client, Color());
     if (!bgPicture_.Empty()) {
       switch (bgMode_) {
@@ -225,7 +206,7 @@ void TCustomMorvelscreen::Paint(const ui::ControlCanvas& canvas) {
       }
     }
   }
-  ScopedCanvas lock(canvas.target);
+  CanvasLock lock(canvas.target);
   if (TransparentMode) {
     canvas.DrawTransparent(offscreen_, 0, 0, TransparentColor);
   } else {
@@ -344,12 +325,13 @@ void TCustomMorvelscreen::RenderFrame() {
   Bitmap& oldBitmap = *oldBitmap_;
   Bitmap& newBitmap = *newBitmap_;
   const TShowStyle style = Style;
+  const StyleFamily family = FamilyOf(style);
 
-  if (style >= 128 && style <= 150) {
-    ScopedCanvas newLock(newBitmap);
-    ScopedCanvas displayLock(display);
+  if (family == StyleFamily::Procedure) {
+    CanvasLock newLock(newBitmap);
+    CanvasLock displayLock(display);
     {
-      ScopedCanvas oldLock(oldBitmap);
+      CanvasLock oldLock(oldBitmap);
       DrawBitmap(display, 0, 0, oldBitmap);
     }
     if (OnBeforeNewFrame) OnBeforeNewFrame(*this, newBitmap, display);
@@ -368,23 +350,26 @@ void TCustomMorvelscreen::RenderFrame() {
     return;
   }
 
-  // Without a hook that draws on the old picture first, styles 1..127 put the
-  // old picture only where the new one does not go, in the same pass; the
-  // frame is the same.
-  if (!OnBeforeNewFrame && style >= 1 && style <= 127 && oldBitmap.GetSize() == display.GetSize() && newBitmap.GetSize() == display.GetSize()) {
-    ComposeFrame(style);
+  // Without a hook that draws on the old picture first, the rectangle, mask
+  // and pixel styles put the old picture only where the new one does not go,
+  // in the same pass; the frame is the same.
+  const bool stepped =
+      family == StyleFamily::Rectangle || family == StyleFamily::Mask || family == StyleFamily::Pixel;
+  if (!OnBeforeNewFrame && stepped && oldBitmap.GetSize() == display.GetSize() &&
+      newBitmap.GetSize() == display.GetSize()) {
+    ComposeFrame(style, family);
     return;
   }
 
   DrawBitmap(display, 0, 0, oldBitmap);
   if (OnBeforeNewFrame) OnBeforeNewFrame(*this, newBitmap, display);
-  if (style < 0 || style > 150) return;  // draws nothing
+  if (family == StyleFamily::None) return;  // draws nothing
 
   const int32_t w = newBitmap.Width(), h = newBitmap.Height();
   Rect d{0, 0, w, h};
   Rect s{0, 0, w, h};
   std::optional<Region> clip;
-  if (style == 0) {
+  if (family == StyleFamily::CustomDraw) {
     if (OnCustomDraw) {
       OnCustomDraw(*this, newBitmap, display);
     } else if (reverse_.load()) {
@@ -408,13 +393,15 @@ void TCustomMorvelscreen::RenderFrame() {
   if (p == 100) {
     DrawBitmap(display, 0, 0, newBitmap);
   } else if (p >= 1) {
-    if (IsMaskStyle(style)) {
+    // The custom draw finishes as a mask style does: the new picture through
+    // its clip, or whole without one. The pixel styles made the frame already.
+    if (family == StyleFamily::Mask || family == StyleFamily::CustomDraw) {
       if (clip) {
         DrawBitmapClipped(display, 0, 0, newBitmap, *clip);
       } else {
         DrawBitmap(display, 0, 0, newBitmap);
       }
-    } else if (IsRectStyle(style)) {
+    } else if (family == StyleFamily::Rectangle) {
       StretchCopy(display, d, newBitmap, s);
     }
   }
@@ -424,7 +411,7 @@ void TCustomMorvelscreen::RenderFrame() {
   if (!painting_ && !destroying_ && Parent() != nullptr) Parent()->Update();
 }
 
-void TCustomMorvelscreen::ComposeFrame(TShowStyle style) {
+void TCustomMorvelscreen::ComposeFrame(TShowStyle style, StyleFamily family) {
   Bitmap& display = display_;
   const Bitmap& oldBitmap = *oldBitmap_;
   Bitmap& newBitmap = *newBitmap_;
@@ -433,7 +420,7 @@ void TCustomMorvelscreen::ComposeFrame(TShowStyle style) {
   const uint8_t p = progress_.load();
   if (p == 100) {
     DrawBitmap(display, 0, 0, newBitmap);
-  } else if (IsRectStyle(style)) {
+  } else if (family == StyleFamily::Rectangle) {
     // The old picture goes around the rectangles the copies will write.
     std::vector<Rect> written;
     for (const StretchPiece& piece : step.pieces) written.push_back(StretchCopyBounds(display, piece.d, newBitmap, piece.s));
@@ -441,7 +428,7 @@ void TCustomMorvelscreen::ComposeFrame(TShowStyle style) {
     ComposeClipped(display, oldBitmap, nullptr, Region::FromRects(written));
     for (const StretchPiece& piece : step.pieces) StretchCopy(display, piece.d, newBitmap, piece.s);
     if (p >= 1) StretchCopy(display, step.D, newBitmap, step.S);
-  } else if (style >= 118 && style <= 122) {
+  } else if (family == StyleFamily::Pixel) {
     // The fade and the pivots made the whole frame in the step.
   } else if (p == 0) {
     DrawBitmap(display, 0, 0, oldBitmap);

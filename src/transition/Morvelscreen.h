@@ -146,9 +146,10 @@ class TCustomMorvelscreen : public ui::Control {
   Rect ScreenArea() const;
   void PrepareTransition();
   void RenderFrame();
-  // RenderFrame for styles 1..127 when nothing draws between the
-  // old picture and the new one: each pixel of the frame is written once.
-  void ComposeFrame(TShowStyle style);
+  // RenderFrame for the rectangle, mask and pixel styles when nothing draws
+  // between the old picture and the new one: each pixel of the frame is
+  // written once.
+  void ComposeFrame(TShowStyle style, StyleFamily family);
   void InvalidateFrameRect(Rect r);
   void ReleaseTransitionBitmaps();
   void CheckInvariants() const;

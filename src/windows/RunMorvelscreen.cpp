@@ -40,12 +40,7 @@ std::string BracketFreeName(std::string_view path) {
   return name;
 }
 
-std::string DefaultCaption(std::string_view path) {
-  std::string name = ExtractFileName(path);
-  std::string ext = ExtractFileExt(name);
-  if (ext.empty()) return name;
-  return name.substr(0, name.find(ext));
-}
+std::string DefaultCaption(std::string_view path) { return FileNameWithoutExt(path); }
 
 uint32_t DisplayTimeMs(int64_t seconds) {
   if (seconds < 0) seconds = kDefaultDisplaySeconds;
@@ -54,12 +49,12 @@ uint32_t DisplayTimeMs(int64_t seconds) {
 
 int32_t DrawStyle(const EffectSet& set) {
   bool any = false;
-  for (size_t s = 1; s <= 150 && !any; ++s) any = set.test(s);
+  for (int32_t s = 1; s <= kLastStyle && !any; ++s) any = set.test(static_cast<size_t>(s));
   if (!any) return 0;
-  // Drawing over all 150 styles until one is a member keeps every member
+  // Drawing over all the styles until one is a member keeps every member
   // equally likely, whatever the set.
   for (;;) {
-    int32_t s = Random(150) + 1;
+    int32_t s = Random(kLastStyle) + 1;
     if (set.test(static_cast<size_t>(s))) return s;
   }
 }

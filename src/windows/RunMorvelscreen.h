@@ -33,7 +33,7 @@ std::string DefaultCaption(std::string_view path);
 uint32_t DisplayTimeMs(int64_t seconds);
 
 // The style drawn for a picture whose effect set is `set`: uniform over the
-// members 1..150; 0 when there is none.
+// members that are styles (1..kLastStyle); 0 when there is none.
 int32_t DrawStyle(const EffectSet& set);
 
 class TRunMorvelscreen {

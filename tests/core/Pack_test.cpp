@@ -173,6 +173,35 @@ TEST_F(PackTest, SaverHasTheLayoutTheRunTimeReads) {
   EXPECT_EQ(ReadAll(Extraction() / "MPEGDLL.DLL"), "decoder bytes");
 }
 
+// A saver with MP3 songs carries the decoder library found beside the run-time,
+// as the plain item "MPEGDLL.DLL", and the run-time puts it into the system
+// folder. Left out on request, and when no song is an MP3.
+TEST_F(PackTest, Mp3SongsCarryTheDecoderLibraryFromBesideTheRunTime) {
+  fs::create_directories(root_ / "out");
+  PackOptions options = Options();
+  EXPECT_TRUE(Pack(options).mp3WithoutDecoder);  // none beside the run-time yet
+
+  WriteAll(root_ / "in" / "libmpegdll.so", "the library");
+  const pack::PackResult result = Pack(options);
+  EXPECT_EQ(result.decoder, (root_ / "in" / "libmpegdll.so").string());
+  EXPECT_FALSE(result.mp3WithoutDecoder);
+  Install(ReadAll(options.output));
+  Start();
+  EXPECT_TRUE(State().BuiltInSettings.ReadBool("notzip", "MPEGDLL.DLL", false));
+  ExtractDecoderLibrary();
+  EXPECT_EQ(ReadAll(System() / "MPEGDLL.DLL"), "the library");
+
+  options.noDecoder = true;
+  EXPECT_TRUE(Pack(options).decoder.empty());
+  options.noDecoder = false;
+  WriteAll(root_ / "in" / "tune.ogg", "ogg bytes");
+  options.music = {(root_ / "in" / "tune.ogg").string()};
+  EXPECT_TRUE(Pack(options).decoder.empty());
+  options.decoder = (root_ / "in" / "libmpegdll.so").string();
+  options.noDecoder = true;
+  EXPECT_THROW(Pack(options), PackError);
+}
+
 TEST_F(PackTest, StrayMarkersInTheRunTimeOrAPictureDoNotHideThePackage) {
   std::string tricky = Noise(5000, 45);
   tricky.replace(4000, 8, kPackageMarker);

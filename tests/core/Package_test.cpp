@@ -215,14 +215,16 @@ TEST_F(ExtractItemTest, DecoderLibraryGoesToTheSystemFolderOnce) {
   EXPECT_FALSE(fs::exists(Extraction() / "MPEGDLL.DLL~"));
 }
 
-TEST_F(PackageTest, PlainDecoderLibraryGoesToTheExtractionFolder) {
+TEST_F(PackageTest, PlainDecoderLibraryGoesToTheSystemFolderToo) {
   SaverSpec saver;
   saver.items = {{"MPEGDLL.DLL", "", "library bytes", true}};
   Install(Compose(saver));
   Start();
+  fs::remove_all(System());
   ExtractDecoderLibrary();
   EXPECT_EQ(ReadAll(Extraction() / "MPEGDLL.DLL"), "library bytes");
-  EXPECT_FALSE(fs::exists(System() / "MPEGDLL.DLL"));
+  EXPECT_EQ(ReadAll(System() / "MPEGDLL.DLL"), "library bytes");
+  fs::remove(System() / "MPEGDLL.DLL");
 
   // Without a package nothing is extracted.
   ClosePackage();

@@ -24,11 +24,13 @@ TSaverSetting ReadFrom(const std::string& text, bool* useMp3 = nullptr) {
 }
 
 TEST(ParseEffectList, CommaTerminatedNumbersInRange) {
-  struct Case { const char* list; std::vector<size_t> members; };
+  struct Case { std::string list; std::vector<size_t> members; };
+  // The set holds one number past the last style, and no more.
+  const size_t past = static_cast<size_t>(kLastStyle) + 1;
   const Case cases[] = {
       {"59,58,70,", {58, 59, 70}},
       {"1,x,3", {1}},                    // "x" skipped, text after the last comma ignored
-      {"-1,152,151,0,", {0, 151}},       // out of range skipped
+      {"-1," + std::to_string(past + 1) + "," + std::to_string(past) + ",0,", {0, past}},  // out of range skipped
       {"", {}},
       {",,5,,", {5}},
       {"0x10,", {16}},
@@ -41,7 +43,7 @@ TEST(ParseEffectList, CommaTerminatedNumbersInRange) {
   EffectSet defaults = ParseEffectList(kDefaultUseEffects);
   EXPECT_EQ(defaults.count(), 105u);
   EXPECT_TRUE(defaults[59] && defaults[144] && defaults[5]);
-  EXPECT_FALSE(defaults[1] || defaults[150] || defaults[0]);
+  EXPECT_FALSE(defaults[1] || defaults[kLastStyle] || defaults[0]);
 }
 
 TEST(ReadBuiltInSettings, AnEmptyFileGivesEveryDefault) {

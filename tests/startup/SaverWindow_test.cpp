@@ -72,11 +72,12 @@ TEST_F(SaverWindowTest, DispatchByMode) {
     uint32_t parent;
     bool showsWindow;
     const char* message;  // a part of the line on standard error, or "" for none
+    int status = 0;
   };
   const Case cases[] = {
       {"settings", kModeSettings, false, 0, false, "settings dialog"},
       {"configure", kModeConfigure, false, 0, false, "settings dialog"},
-      {"preview", kModePreview, false, 1234, false, "preview"},
+      {"preview in a window that does not exist", kModePreview, false, 1234, true, "0x4d2 is not a window", 1},
       {"password change without handle", kModePassword, false, 0, false, ""},
       {"full screen", kModeFullScreen, false, 0, true, ""},
       {"standalone show started with /c", kModeConfigure, true, 0, true, ""},
@@ -95,7 +96,7 @@ TEST_F(SaverWindowTest, DispatchByMode) {
       return app;
     };
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunSaverWindow(State(), factory), 0);
+    EXPECT_EQ(RunSaverWindow(State(), factory), c.status);
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(made, c.showsWindow ? 1 : 0);
     if (*c.message == '\0') {
@@ -105,6 +106,71 @@ TEST_F(SaverWindowTest, DispatchByMode) {
       // One line.
       EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     }
+  }
+}
+
+// The preview and hosted runs on the headless backend: which window each one
+// makes, inside which parent, and that each ends when that parent goes (or,
+// for an ordinary window, when it is closed).
+TEST_F(SaverWindowTest, PreviewAndHostedRunsEndWithTheirParent) {
+  constexpr ui::NativeWindow kParent = 0x42;
+  const std::string still = folder_.Write("still.bmp", "BM not really");
+  struct Case {
+    const char* name;
+    int32_t mode;
+    WindowHandle previewParent;
+    bool hosted;
+    WindowHandle hostWindow;
+    const char* stillPicture;  // Build_StaticImage with Build_UseStaticPreview, or nullptr
+    ui::NativeWindow expectedParent;
+    Rect expectedClient;
+  };
+  const Case cases[] = {
+      {"live preview", kModePreview, kParent, false, 0, nullptr, kParent, {0, 0, 330, 250}},
+      {"still preview", kModePreview, kParent, false, 0, still.c_str(), kParent, {0, 0, 330, 250}},
+      {"preview without a parent", kModePreview, 0, false, 0, nullptr, 0, {0, 0, 517, 392}},
+      {"still picture missing: the live preview", kModePreview, 0, false, 0, "missing.jpg", 0, {0, 0, 517, 392}},
+      {"still picture found", kModePreview, 0, false, 0, still.c_str(), 0, {0, 0, 696, 480}},
+      {"hosted in a window", kModeSettings, 0, true, kParent, nullptr, kParent, {0, 0, 320, 240}},
+      {"hosted on the root window", kModeFullScreen, 0, true, 0, nullptr, ui::HeadlessApplication::kRootWindow,
+       {0, 0, 1024, 768}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    SaverState& st = State();
+    st.SaverMode = c.mode;
+    st.PreviewParent = c.previewParent;
+    st.Hosted = c.hosted;
+    st.HostWindow = c.hostWindow;
+    st.HostPreview = c.hosted;
+    st.Setting.PictureList.clear();
+    if (c.stillPicture != nullptr) {
+      st.Setting.Build_UseStaticPreview = true;
+      st.Setting.Build_StaticImage = c.stillPicture;
+    }
+    ui::NativeWindow parentSeen = 1;
+    Rect clientSeen{};
+    ApplicationFactory factory = [&]() -> std::unique_ptr<ui::Application> {
+      auto app = std::make_unique<ui::HeadlessApplication>();
+      app->AddForeignWindow(kParent, {10, 10, 330, 250});
+      ui::HeadlessApplication* a = app.get();
+      a->Post([a, &parentSeen, &clientSeen, kParent] {
+        parentSeen = a->MainWindow()->ForeignParent();
+        clientSeen = a->MainWindow()->ClientRect();
+        // The host's window or the preview area goes; an ordinary window is
+        // closed by its user.
+        if (parentSeen == kParent) {
+          a->DestroyForeignWindow(kParent);
+        } else {
+          a->MainWindow()->Close();
+        }
+      });
+      return app;
+    };
+    EXPECT_EQ(RunSaverWindow(st, factory), 0);
+    EXPECT_EQ(parentSeen, c.expectedParent);
+    EXPECT_EQ(clientSeen, c.expectedClient);
   }
 }
 

@@ -2,13 +2,15 @@
 // order, the window choice and the single-instance rule.
 #include "startup/Startup.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
 
 #include "core/Package.h"
 #include "platform/sys/EnvGuard.h"
 #include "platform/sys/Files.h"
+#include "platform/sys/Folders.h"
 #include "platform/sys/InstanceLock.h"
 #include "platform/sys/TempFolder.h"
 
@@ -89,9 +91,7 @@ TEST(PreparePaths, SaverNameRule) {
 
 TEST(ProgramPathFromArgv0, NamesTheRunningFile) {
   EXPECT_EQ(ProgramPathFromArgv0("/abs/show.scr"), "/abs/show.scr");
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(ProgramPathFromArgv0("rel/show.scr"), std::string(cwd) + "/rel/show.scr");
+  EXPECT_EQ(ProgramPathFromArgv0("rel/show.scr"), std::filesystem::current_path().string() + "/rel/show.scr");
   std::string bare = ProgramPathFromArgv0("test_startup");
   EXPECT_EQ(bare.substr(bare.rfind('/')), "/test_startup");
   EXPECT_TRUE(FileExists(bare));
@@ -131,6 +131,15 @@ TEST(ChooseStartWindow, WindowOfEachMode) {
     EXPECT_EQ(w, c.window) << "mode " << c.mode << " standalone " << c.standalone;
     // The still picture is resolved, and so perhaps extracted, only for a preview.
     EXPECT_EQ(asked, (c.mode == kModePreview && !c.standalone) ? 1 : 0);
+  }
+  // Inside a host's window nothing else is shown, whatever the mode.
+  for (const Case& c : cases) {
+    SaverState state;
+    state.SaverMode = c.mode;
+    state.PreviewParent = c.parent;
+    state.StandaloneShow = c.standalone;
+    state.Hosted = true;
+    EXPECT_EQ(ChooseStartWindow(state, [] { return true; }), StartWindow::Hosted);
   }
 }
 
@@ -258,6 +267,90 @@ TEST_F(StartupTest, ASecondCopyEndsAtOnceWithoutReadingTheCommandLine) {
   EXPECT_TRUE(State().ExtractionFolder.empty());
   EXPECT_TRUE(FileExists(dir_ / "run/Morvel/extracted.jpg"));
   EXPECT_FALSE(lock_);
+}
+
+TEST_F(StartupTest, LongOptionMistakesHelpAndVersionEndBeforeAnythingIsTouched) {
+  int made = 0;
+  ApplicationFactory factory = [&]() -> std::unique_ptr<ui::Application> {
+    ++made;
+    throw std::runtime_error("no display");
+  };
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunMain({program_, "/s", "--frobnicate"}, lock_, factory), 2);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "morvel: unknown option --frobnicate (see morvel --help)\n");
+  EXPECT_FALSE(lock_);
+  EXPECT_TRUE(State().ExtractionFolder.empty());
+  EXPECT_FALSE(DirectoryExists(dir_ / "run/Morvel"));
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunMain({program_, "--help"}, lock_, factory), 0);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("--effect-speed"), std::string::npos);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunMain({program_, "--version"}, lock_, factory), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("morvel ", 0), 0u);
+  EXPECT_EQ(made, 0);
+}
+
+TEST_F(StartupTest, AHostedRunTakesNoLockExtractsApartAndTakesTheCommandLineSettings) {
+  dir_.Write("savers/Sunset Beach.002", "[Set]\nImageInterval=7\nEffectSpeed2=3\nPlayMusic=1\n");
+  // Another copy runs and holds the lock; a file of an earlier process with
+  // this process's id waits in the folder this run takes.
+  ForceDirectories(dir_ / "run");
+  InstanceLock running(kInstanceLockName, dir_ / "run");
+  ASSERT_FALSE(running.AlreadyRunning());
+  const std::string own = "run/Morvel-" + std::to_string(ProcessId()) + "/";
+  ForceDirectories(dir_ / (own + "tmp"));
+  dir_.Write(own + "left.jpg", "from an earlier process");
+  int made = 0;
+  ApplicationFactory factory = [&]() -> std::unique_ptr<ui::Application> {
+    ++made;
+    throw std::runtime_error("cannot open the display: none");
+  };
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunMain({program_, "--root", "--window-id", "0x42", "--interval", "9", "--effect-speed", "1",
+                     "--no-music"},
+                    lock_, factory),
+            1);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(made, 1) << "it went on to the window although another copy runs";
+  EXPECT_FALSE(lock_);
+  SaverState& state = State();
+  EXPECT_TRUE(state.Hosted);
+  EXPECT_EQ(state.HostWindow, 0x42u);
+  EXPECT_TRUE(state.HostPreview);
+  EXPECT_EQ(state.ExtractionFolder, dir_ / own);
+  EXPECT_TRUE(DirectoryExists(dir_ / (own + "tmp")));
+  EXPECT_FALSE(FileExists(dir_ / (own + "left.jpg")));
+  EXPECT_EQ(state.Setting.ImageInterval, 9);
+  EXPECT_EQ(state.Setting.EffectSpeed2, 1);
+  EXPECT_FALSE(state.Setting.PlayMusic);
+}
+
+TEST_F(StartupTest, TheHostsWindowVariable) {
+  ApplicationFactory factory = []() -> std::unique_ptr<ui::Application> { throw std::runtime_error("no display"); };
+  {
+    EnvGuard host("XSCREENSAVER_WINDOW", "0x99");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunMain({program_, "-root"}, lock_, factory), 1);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(State().HostWindow, 0x99u);
+    EXPECT_FALSE(State().HostPreview);
+    // --window-id wins over the variable.
+    ResetState();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunMain({program_, "--root", "--window-id", "77"}, lock_, factory), 1);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(State().HostWindow, 77u);
+  }
+  ResetState();
+  EnvGuard junk("XSCREENSAVER_WINDOW", "the saver's window");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunMain({program_, "--root"}, lock_, factory), 1);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("XSCREENSAVER_WINDOW"), std::string::npos) << err;
+  EXPECT_FALSE(State().Hosted) << "it ended before start-up";
 }
 
 TEST_F(StartupTest, AnUnsafePrivateFolderStopsTheStart) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/EffectSet.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/image/Decode.h"
 #include "platform/image/Encode.h"
@@ -102,9 +103,9 @@ TEST_F(RenderToolTest, SizeOptionSetsTheControlSize) {
 TEST_F(RenderToolTest, GalleryAndStripSheets) {
   ASSERT_EQ(Run("gallery --size 32x24 --progress 50 -o " + (folder_ / "g.png")), 0) << Slurp("err.txt");
   const Bitmap sheet = ReadPng("g.png");
-  // Six cells a row, 25 rows, each cell one 32x24 frame and a label line.
+  // Six cells a row, a cell for every style, each cell one 32x24 frame and a label line.
   EXPECT_EQ(sheet.Width(), 6 * (32 + 4) + 4);
-  EXPECT_EQ(sheet.Height(), 25 * (24 + 14 + 4) + 4);
+  EXPECT_EQ(sheet.Height(), (kLastStyle + 5) / 6 * (24 + 14 + 4) + 4);
 
   ASSERT_EQ(Run("strip --style 52 --frames 5 --size 40x30 -o " + (folder_ / "s.png")), 0) << Slurp("err.txt");
   EXPECT_EQ(ReadPng("s.png").Width(), 4 + 5 * (40 + 4));
@@ -117,7 +118,8 @@ TEST_F(RenderToolTest, ErrorsAreClearWithUsageErrorsExitingTwo) {
     std::string message;
   };
   const Case cases[] = {
-      {Frame("--style 151 --progress 25"), 2, "--style must be a whole number from 0 to 150"},
+      {Frame("--style " + std::to_string(kLastStyle + 1) + " --progress 25"), 2,
+       "--style must be a whole number from 0 to " + std::to_string(kLastStyle)},
       {Frame("--style 5 --progress 25 --size 0x10"), 2, "the width of --size"},
       {Frame("--style 5 --progress 25 --size big"), 2, "--size takes WxH"},
       {"frame --style 5 --progress 25 --old x.bmp -o y.png", 2, "--old and --new go together"},
@@ -133,6 +135,7 @@ TEST_F(RenderToolTest, ErrorsAreClearWithUsageErrorsExitingTwo) {
   }
   ASSERT_EQ(Run("--help"), 0);
   EXPECT_NE(Slurp("out.txt").find("morvel-render gallery"), std::string::npos);
+  EXPECT_NE(Slurp("out.txt").find("style N (0.." + std::to_string(kLastStyle) + ")"), std::string::npos);
 }
 
 }  // namespace

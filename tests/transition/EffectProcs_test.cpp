@@ -1,5 +1,5 @@
-// The effect procedures of styles 128..150 with the numbers that define them,
-// and every style on tiny and extreme pictures.
+// The effect procedures of the procedure styles with the numbers that define
+// them, and every style on tiny and extreme pictures.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -192,7 +192,7 @@ TEST(AllStyles, TinyAndExtremePicturesNeitherDivideByZeroNorHang) {
   const Color oldColour = MakeColor(10, 20, 30), newColour = MakeColor(200, 100, 50);
   for (const Case& c : cases) {
     const Bitmap old = Filled(c.w, c.h, oldColour), picture = Filled(c.w, c.h, newColour);
-    for (int style = 1; style <= 150; ++style) {
+    for (int style = 1; style <= kLastStyle; ++style) {
       if (style == 118) continue;  // the fade mixes the two colours
       for (int32_t p = 1; p <= 99; p += 7) {
         Bitmap display = old.Clone();

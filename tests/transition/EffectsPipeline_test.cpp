@@ -58,7 +58,7 @@ TEST_F(EffectsPipelineTest, EveryStyleEndsWithTheNewPictureAndStaysInsideItsBitm
   const Color oldColour = MakeColor(10, 20, 30), newColour = MakeColor(200, 100, 50);
   for (const Size& size : sizes) {
     const Bitmap old = Filled(size.w, size.h, oldColour), picture = Filled(size.w, size.h, newColour);
-    for (int style = 1; style <= 150; ++style) {
+    for (int style = 1; style <= kLastStyle; ++style) {
       SCOPED_TRACE("style " + std::to_string(style) + ", " + size.what);
       Start(style, old, picture);
       for (int p : {1, 13, 38, 50, 77, 99, 100}) {
@@ -86,7 +86,7 @@ TEST_F(EffectsPipelineTest, OnlyTheRandomStylesDrawNewFramesForTheSameProgress) 
   window->SetClientSize(160, 120);
   window->Update();
   const Bitmap old = Coded(160, 120, 1), picture = Coded(160, 120, 2);
-  for (int style = 1; style <= 150; ++style) {
+  for (int style = 1; style <= kLastStyle; ++style) {
     SCOPED_TRACE("style " + std::to_string(style));
     Start(style, old, picture);
     screen->SetProgress(40);

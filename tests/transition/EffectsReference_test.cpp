@@ -125,7 +125,8 @@ TEST(ReferenceFrames, RectangleStylesShowTheRightSourcePixels) {
   for (const auto& size : kSizes) {
     const int32_t w = size[0], h = size[1];
     const Bitmap old = Coded(w, h, 1), picture = Coded(w, h, 2);
-    for (int style = 1; style <= 57; ++style) {
+    for (int style = 1; style <= kLastStyle; ++style) {
+      if (FamilyOf(style) != StyleFamily::Rectangle) continue;
       if (style == 14 || style == 15 || style == 31 || style == 32) continue;  // the folds: Effects_test
       for (int32_t p : kProgress) {
         const Q q = Quantities(w, h, p);

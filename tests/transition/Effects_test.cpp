@@ -43,23 +43,40 @@ TEST(FrameMetrics, LongerSideFollowsProgressAndTheOtherIsScaled) {
   }
 }
 
-TEST(EffectTable, NamesAsTheCatalogueSpellsThem) {
-  const std::pair<int, std::string> names[] = {
-      {1, "Expand from right"},
-      {33, "Expand from bottom"},
-      {34, "Expand in from top"},
-      {76, "Unven shred from bottom"},
-      {118, "Fade"},
-      {127, "Random squares appear"},
-      {134, "Push and sqeeze down"},
-      {145, "Rectangles apear from left and disapear to right"},
-      {148, "Rectangles apear from bottom and disapear to up"},
-      {150, "Rotational star"},
+TEST(EffectTable, NamesAndFamiliesAsTheCatalogueGivesThem) {
+  struct Row {
+    int style;
+    std::string name;
+    StyleFamily family;
   };
-  for (const auto& [style, name] : names) EXPECT_EQ(EffectTable[style - 1].Name, name) << style;
+  const Row rows[] = {
+      {1, "Expand from right", StyleFamily::Rectangle},
+      {33, "Expand from bottom", StyleFamily::Rectangle},
+      {34, "Expand in from top", StyleFamily::Rectangle},
+      {57, "Quarters Slide in to middle", StyleFamily::Rectangle},
+      {58, "Curved Reveal from left", StyleFamily::Mask},
+      {76, "Unven shred from bottom", StyleFamily::Mask},
+      {117, "Triangular shred to top left", StyleFamily::Mask},
+      {118, "Fade", StyleFamily::Pixel},
+      {122, "Pivot from bottom right", StyleFamily::Pixel},
+      {123, "Speckle appear from right", StyleFamily::Mask},
+      {127, "Random squares appear", StyleFamily::Mask},
+      {128, "Push right", StyleFamily::Procedure},
+      {134, "Push and sqeeze down", StyleFamily::Procedure},
+      {145, "Rectangles apear from left and disapear to right", StyleFamily::Procedure},
+      {148, "Rectangles apear from bottom and disapear to up", StyleFamily::Procedure},
+      {150, "Rotational star", StyleFamily::Procedure},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(EffectTable[row.style - 1].Name, row.name) << row.style;
+    EXPECT_EQ(FamilyOf(row.style), row.family) << row.style;
+  }
+  EXPECT_EQ(FamilyOf(0), StyleFamily::CustomDraw);
+  EXPECT_EQ(FamilyOf(-1), StyleFamily::None);
+  EXPECT_EQ(FamilyOf(kLastStyle + 1), StyleFamily::None);
   EXPECT_EQ(std::string(EffectTable[32].Name), EffectTable[17].Name);
   EXPECT_EQ(std::string(EffectTable[33].Name), EffectTable[24].Name);
-  for (int style = 1; style <= 150; ++style) {
+  for (int style = 1; style <= kLastStyle; ++style) {
     EXPECT_NE(EffectTable[style - 1].Proc, nullptr) << style;
     EXPECT_NE(std::string(EffectTable[style - 1].Name), "") << style;
   }

@@ -236,7 +236,9 @@ TEST_F(ScreenTest, ComposedFramesEqualTheFramesDrawnInOrder) {
   for (const auto& [w, h] : {std::pair{20, 10}, std::pair{9, 17}, std::pair{3, 3}}) {
     const Bitmap oldPic = Gradient(w, h, 1);
     const Bitmap newPic = Gradient(w, h, 2);
-    for (TShowStyle style = 1; style <= 127; ++style) {
+    for (TShowStyle style = 1; style <= kLastStyle; ++style) {
+      const StyleFamily family = FamilyOf(style);
+      if (family != StyleFamily::Rectangle && family != StyleFamily::Mask && family != StyleFamily::Pixel) continue;
       for (uint8_t p : {0, 1, 13, 50, 77, 99, 100}) {
         auto frame = [&](bool hooked) {
           ShowAtOnce(oldPic);
@@ -266,7 +268,7 @@ TEST_F(ScreenTest, ComposedFramesEqualTheFramesDrawnInOrder) {
 TEST_F(ScreenTest, FrameFinishFollowsTheStyleGroup) {
   const Bitmap oldPic = Gradient(20, 10, 1);
   const Bitmap newPic = Solid(20, 10, clWhite);
-  for (TShowStyle style : {1, 22, 60, 100, 120, 125, 140, 151}) {
+  for (TShowStyle style : {1, 22, 60, 100, 120, 125, 140, kLastStyle + 1}) {
     SCOPED_TRACE(style);
     ShowAtOnce(oldPic);
     screen->SetManual(true);
@@ -287,24 +289,25 @@ TEST_F(ScreenTest, FrameFinishFollowsTheStyleGroup) {
 
     Bitmap want = oldPic.Clone();
     RandSeed(77);
-    if (style <= 127) {
-      EffectStepResult r = RendererEffectStep(style, want, newPic, 4, 50, [](const Rect&) {});
-      if (style <= 57) StretchCopy(want, r.D, newPic, r.S);
-      if (((style >= 58 && style <= 117) || style >= 123) && r.clip) DrawBitmapClipped(want, 0, 0, newPic, *r.clip);
-      if (((style >= 58 && style <= 117) || style >= 123) && !r.clip) DrawBitmap(want, 0, 0, newPic);
-    } else if (style <= 150 && EffectTable[style - 1].Proc != nullptr) {
+    const StyleFamily family = FamilyOf(style);
+    if (family == StyleFamily::Procedure) {
       EffectTable[style - 1].Proc(want, newPic, newPic.Bounds(), 4, 50);
+    } else if (family != StyleFamily::None) {
+      EffectStepResult r = RendererEffectStep(style, want, newPic, 4, 50, [](const Rect&) {});
+      if (family == StyleFamily::Rectangle) StretchCopy(want, r.D, newPic, r.S);
+      if (family == StyleFamily::Mask && r.clip) DrawBitmapClipped(want, 0, 0, newPic, *r.clip);
+      if (family == StyleFamily::Mask && !r.clip) DrawBitmap(want, 0, 0, newPic);
     }
     EXPECT_TRUE(SamePixels(screen->DisplayBitmap(), want));
-    if (style > 150) {
+    if (family == StyleFamily::None) {
       EXPECT_EQ(order, (std::vector<std::string>{"before:old"}));
       EXPECT_TRUE(window->Invalidations().empty());
     } else {
       ASSERT_EQ(order.size(), 2u);
       EXPECT_EQ(order[0], "before:old");
       EXPECT_EQ(order[1], "after:invalid");
-      // Styles below 128 repaint at once; the procedure styles leave it to the loop.
-      EXPECT_EQ(window->Paints().empty(), style >= 128);
+      // The stepped styles repaint at once; the procedure styles leave it to the loop.
+      EXPECT_EQ(window->Paints().empty(), family == StyleFamily::Procedure);
     }
     screen->OnBeforeNewFrame = nullptr;
     screen->OnAfterNewFrame = nullptr;

@@ -12,34 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "CpuLevels.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Draw.h"
 #include "transition/Masks.h"
 
 namespace morvel {
 
-// Defined with the effects: 1 lets them use all the processor has, 0 no vectors.
-int& PixelEffectsVectorLimit();
-
 namespace {
 
 // Each test runs with the vector loops the processor has and with the portable
 // ones, which other processors run.
-class Ways : public testing::TestWithParam<int> {
- protected:
-  void SetUp() override { PixelEffectsVectorLimit() = GetParam(); }
-  void TearDown() override { PixelEffectsVectorLimit() = saved_; }
+std::vector<Cpu::Level> Levels() { return CpuLevelsAmong({Cpu::Level::kAvx2, Cpu::Level::kPortable}); }
 
- private:
-  int saved_ = PixelEffectsVectorLimit();
-};
-
-std::string WayName(const testing::TestParamInfo<int>& info) { return info.param > 0 ? "Widest" : "Portable"; }
-
-class PercentBlendWays : public Ways {};
-class PivotRotateWays : public Ways {};
-INSTANTIATE_TEST_SUITE_P(Ways, PercentBlendWays, testing::Values(1, 0), WayName);
-INSTANTIATE_TEST_SUITE_P(Ways, PivotRotateWays, testing::Values(1, 0), WayName);
+class PercentBlendWays : public CpuLevelTest {};
+class PivotRotateWays : public CpuLevelTest {};
+INSTANTIATE_TEST_SUITE_P(Levels, PercentBlendWays, testing::ValuesIn(Levels()), CpuLevelParamName);
+INSTANTIATE_TEST_SUITE_P(Levels, PivotRotateWays, testing::ValuesIn(Levels()), CpuLevelParamName);
 
 // Random bytes everywhere, row padding included.
 Bitmap Noise(Size size, std::mt19937& gen) {

@@ -193,7 +193,7 @@ TEST(DriverRules, DisplayTimes) {
   EXPECT_EQ(DisplayTimeMs(2147483647LL), 0x7FFFFFFFu);
 }
 
-TEST(DriverRules, StyleDrawIsUniformOverTheMembersOneTo150) {
+TEST(DriverRules, StyleDrawIsUniformOverTheMembersThatAreStyles) {
   RandSeed(5);
   EffectSet two;
   two.set(3);
@@ -209,12 +209,12 @@ TEST(DriverRules, StyleDrawIsUniformOverTheMembersOneTo150) {
 
   EffectSet edges;
   edges.set(0);
-  edges.set(151);
+  edges.set(kLastStyle + 1);
   EXPECT_EQ(DrawStyle(edges), 0);
   EXPECT_EQ(DrawStyle(EffectSet()), 0);
-  EffectSet only150;
-  only150.set(150);
-  EXPECT_EQ(DrawStyle(only150), 150);
+  EffectSet onlyLast;
+  onlyLast.set(kLastStyle);
+  EXPECT_EQ(DrawStyle(onlyLast), kLastStyle);
 }
 
 // --- creation and settings ---
@@ -569,14 +569,14 @@ TEST_F(DriverTest, BracketsAreDroppedForEffectsAndIntervalsButKeptForCaptions) {
 
 TEST_F(DriverTest, PictureEffectLists) {
   struct Case {
-    const char* ini;
+    std::string ini;
     std::vector<int32_t> allowed;
   };
   const Case cases[] = {
       {"[effects]\np.bmp=5,7\n", {5}},        // the 7 has no comma after it
       {"[effects]\np.bmp=abc,12,\n", {12}},   // a piece that is no number is skipped
       {"[effects]\np.bmp=0,\n", {0}},         // only style 0: the picture changes at once
-      {"[effects]\np.bmp=151,-3,\n", {0}},    // nothing drawable
+      {"[effects]\np.bmp=" + std::to_string(kLastStyle + 1) + ",-3,\n", {0}},  // nothing drawable
       {"", {20}},                             // no entry: the global set
   };
   AddPicture("p.bmp", kRed);

@@ -115,6 +115,17 @@ Scratch NewScratch(const std::string& prefix, const std::string& suffix) {
 
 }  // namespace
 
+std::string DecoderBeside(const std::string& runtime) {
+  const fs::path folder = fs::absolute(runtime).parent_path();
+  std::error_code error;
+  if (fs::is_regular_file(folder / "libmpegdll.so", error)) return (folder / "libmpegdll.so").string();
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error) && Fold(entry.path().filename().string()) == "mpegdll.dll")
+      return entry.path().string();
+  }
+  return {};
+}
+
 std::string StoredName(const std::string& path) {
   std::string name = fs::path(path).filename().string();
   std::replace(name.begin(), name.end(), ':', '_');
@@ -163,7 +174,15 @@ PackResult Pack(const PackOptions& options, const PackProgress& progress) {
   addAll(options.pictures, options.pictureLists, Input::List::Pictures, "picture");
   addAll(options.music, options.musicLists, Input::List::Music, "music");
   for (const std::string& file : options.files) add(file, Input::List::None, StoredName(file));
-  if (!options.decoder.empty()) add(options.decoder, Input::List::None, "MPEGDLL.DLL");
+  // Songs in MP3 need the decoder library: the one given, else the one beside the
+  // run-time, where the run-time itself finds it. It is stored plain.
+  if (options.noDecoder && !options.decoder.empty()) throw PackError("a decoder library was given and left out at once");
+  const bool anyMp3 = std::any_of(inputs.begin(), inputs.end(), [](const Input& i) {
+    return i.list == Input::List::Music && Fold(fs::path(i.name).extension().string()) == ".mp3";
+  });
+  std::string decoder = options.decoder;
+  if (decoder.empty() && anyMp3 && !options.noDecoder) decoder = DecoderBeside(options.runtime);
+  if (!decoder.empty()) add(decoder, Input::List::None, "MPEGDLL.DLL");
 
   std::set<std::string> plain;
   for (const std::string& name : options.plain) plain.insert(Fold(name));
@@ -177,7 +196,8 @@ PackResult Pack(const PackOptions& options, const PackProgress& progress) {
     // Settings keys are matched without regard to case, so two such names would be one item.
     if (!seen.insert(Fold(input.item)).second)
       throw PackError("two files are stored under the name " + input.name + " (" + input.path + ")");
-    input.plain = plain.count(Fold(input.name)) > 0 || plain.count(Fold(input.item)) > 0;
+    input.plain = plain.count(Fold(input.name)) > 0 || plain.count(Fold(input.item)) > 0 ||
+                  (input.list == Input::List::None && input.name == "MPEGDLL.DLL" && input.path == decoder);
   }
 
   // The settings file.
@@ -302,6 +322,8 @@ PackResult Pack(const PackOptions& options, const PackProgress& progress) {
 
   PackResult result;
   result.items = inputs.size();
+  result.decoder = decoder;
+  result.mp3WithoutDecoder = anyMp3 && decoder.empty();
   result.bytes = fs::file_size(options.output, error);
   return result;
 }

@@ -37,7 +37,11 @@ struct PackOptions {
   std::vector<std::string> music;
   std::vector<std::string> musicLists;
   std::vector<std::string> files;    // packaged but not listed (banner, readme.txt, ...)
-  std::string decoder;               // packaged as "MPEGDLL.DLL"
+  // The MP3 decoder library, packaged as the plain item "MPEGDLL.DLL". Empty: when
+  // a song is an MP3, the library beside the run-time (DecoderBeside), unless
+  // noDecoder leaves it out.
+  std::string decoder;
+  bool noDecoder = false;
   std::vector<std::string> plain;    // item names stored as plain bytes
 };
 
@@ -47,7 +51,15 @@ using PackProgress = std::function<void(uint64_t done, uint64_t total, const std
 struct PackResult {
   size_t items = 0;
   uint64_t bytes = 0;  // size of the saver
+  std::string decoder;  // the decoder library packed, empty for none
+  // Songs in MP3 and no decoder library packed: the saver plays them only where
+  // the library is installed.
+  bool mp3WithoutDecoder = false;
 };
+
+// The decoder library in the run-time's folder, where the run-time loads it
+// from ("libmpegdll.so", or "mpegdll.dll" in any case); empty when there is none.
+std::string DecoderBeside(const std::string& runtime);
 
 // Writes the saver. The output is written under a temporary name and renamed when
 // complete, so it is either the whole saver or left as it was. Throws PackError.

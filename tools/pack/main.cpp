@@ -32,9 +32,13 @@ const char kUsage[] =
     "  --music-list FILE     a text file naming one song a line\n"
     "  --file PATH           a further file, packed but not listed (a banner or\n"
     "                        splash picture, \"readme.txt\"); repeatable\n"
-    "  --decoder FILE        the MP3 decoder library, packed as \"MPEGDLL.DLL\"\n"
+    "  --decoder FILE        the MP3 decoder library, packed as the plain item\n"
+    "                        \"MPEGDLL.DLL\". Without it, a saver with MP3 songs\n"
+    "                        carries the library found beside the run-time\n"
+    "  --no-decoder          leave the decoder library out: MP3 songs then play\n"
+    "                        only where the library is installed\n"
     "  --plain NAME          store the item NAME as plain bytes instead of a ZIP\n"
-    "                        archive (for example --plain MPEGDLL.DLL); repeatable\n"
+    "                        archive (for example --plain song.mp3); repeatable\n"
     "  --quiet               no progress report\n"
     "  --help                this text\n"
     "\n"
@@ -55,6 +59,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--quiet") {
       quiet = true;
+      continue;
+    }
+    if (arg == "--no-decoder") {
+      options.noDecoder = true;
       continue;
     }
     struct Option {
@@ -110,6 +118,11 @@ int main(int argc, char** argv) {
     if (!quiet)
       std::fprintf(stderr, "morvel-pack: wrote %s (%zu files, %llu bytes)\n", options.output.c_str(), result.items,
                    static_cast<unsigned long long>(result.bytes));
+    if (result.mp3WithoutDecoder && !options.noDecoder)
+      std::fprintf(stderr,
+                   "morvel-pack: warning: no decoder library beside %s; the MP3 songs play only where "
+                   "the library is installed (see --decoder)\n",
+                   options.runtime.c_str());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "morvel-pack: %s\n", error.what());
     return 1;

@@ -165,7 +165,7 @@ Bitmap GradientPicture(int32_t width, int32_t height) {
 }
 
 std::string StyleLabel(int style) {
-  if (style >= 1 && style <= 150) return std::to_string(style) + " " + EffectTable[style - 1].Name;
+  if (style >= 1 && style <= kLastStyle) return std::to_string(style) + " " + EffectTable[style - 1].Name;
   return std::to_string(style);
 }
 
@@ -175,12 +175,12 @@ Bitmap Gallery(const PicturePair& pictures, Size frameSize, const std::vector<in
   const int32_t frames = static_cast<int32_t>(std::max<size_t>(1, progress.size()));
   const int32_t cellW = frames * frameSize.width + (frames - 1) * 2;
   const int32_t cellH = frameSize.height + kLabel;
-  const int32_t rows = (150 + kColumns - 1) / kColumns;
+  const int32_t rows = (kLastStyle + kColumns - 1) / kColumns;
   Bitmap sheet(kColumns * (cellW + kGap) + kGap, rows * (cellH + kGap) + kGap);
   FillRect(sheet, sheet.Bounds(), MakeColor(32, 32, 36));
   const Font font = LabelFont();
   if (seed) RandSeed(*seed);
-  for (int style = 1; style <= 150; ++style) {
+  for (int style = 1; style <= kLastStyle; ++style) {
     FrameRequest request;
     request.style = style;
     request.progress = progress;

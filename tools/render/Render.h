@@ -41,8 +41,8 @@ Bitmap GradientPicture(int32_t width, int32_t height);
 // The number and name of a style, "97 Criss Cross reveal …".
 std::string StyleLabel(int style);
 
-// A sheet with one cell per style 1..150: the frames of every progress value
-// side by side, the style's number and name below them.
+// A sheet with one cell per style of the catalogue: the frames of every
+// progress value side by side, the style's number and name below them.
 Bitmap Gallery(const PicturePair& pictures, Size frameSize, const std::vector<int>& progress,
                std::optional<uint32_t> seed);
 

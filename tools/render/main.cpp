@@ -1,5 +1,5 @@
 // morvel-render: frames of any transition style as PNG pictures, a contact sheet
-// of all 150 styles, or the frames of one transition side by side.
+// of all the styles, or the frames of one transition side by side.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,12 +12,14 @@
 #include "Render.h"
 #include "platform/gfx/Draw.h"
 #include "platform/image/Encode.h"
+#include "transition/Effects.h"
 #include "transition/PictureLoad.h"
 
 namespace {
 
 using namespace morvel;
 
+// "LAST" stands for the highest style number.
 const char* const kUsage = R"(usage:
   morvel-render frame --style N --progress P [--step S] [--size WxH] [--seed K]
                       --old A --new B -o OUT.png
@@ -27,12 +29,12 @@ const char* const kUsage = R"(usage:
                       [--old A --new B] -o OUT.png
   morvel-render --help
 
-frame    renders the frame of style N (0..150) at progress P (0..100) of the
+frame    renders the frame of style N (0..LAST) at progress P (0..100) of the
          transition from picture A to picture B, through the transition
          component's own frame pipeline, and writes it as PNG. Both pictures are
          loaded and prepared as the saver does; without --size the control has
          the size of A, with it the given size.
-gallery  one sheet with a cell per style 1..150, showing the frames at each
+gallery  one sheet with a cell per style 1..LAST, showing the frames at each
          progress value (default 25,50,75) and the style's number and name.
          Each frame is 96x72 unless --size says otherwise; without --old/--new
          two built-in pictures are used (a numbered grid and a gradient).
@@ -141,7 +143,7 @@ int Run(const Args& a) {
   if (a.command == "frame") {
     if (!a.Has("--old")) throw UsageError("frame needs --old and --new");
     render::FrameRequest request;
-    request.style = ParseInt(a.Get("--style"), "--style", 0, 150);
+    request.style = ParseInt(a.Get("--style"), "--style", 0, kLastStyle);
     request.progress = {ParseInt(a.Get("--progress"), "--progress", 0, 100)};
     request.step = step;
     request.size = size;
@@ -177,7 +179,7 @@ int Run(const Args& a) {
   }
 
   render::FrameRequest request;
-  request.style = ParseInt(a.Get("--style"), "--style", 0, 150);
+  request.style = ParseInt(a.Get("--style"), "--style", 0, kLastStyle);
   const int frames = a.Has("--frames") ? ParseInt(a.Get("--frames"), "--frames", 2, 50) : 8;
   for (int i = 0; i < frames; ++i) request.progress.push_back((100 * i + (frames - 1) / 2) / (frames - 1));
   request.step = step;
@@ -193,7 +195,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string s = argv[i];
     if (s == "--help" || s == "-h") {
-      std::fputs(kUsage, stdout);
+      std::string usage = kUsage;
+      for (size_t at = usage.find("LAST"); at != std::string::npos; at = usage.find("LAST", at))
+        usage.replace(at, 4, std::to_string(kLastStyle));
+      std::fputs(usage.c_str(), stdout);
       return 0;
     }
   }

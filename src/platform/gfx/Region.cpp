@@ -36,12 +36,6 @@ const pixman_region32_t* Raw(const Region& r) { return RegionAccess::Get(r); }
 
 pixman_box32_t Box(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-// The rectangle with its edges in order; inverted rectangles cover the same pixels.
-Rect Normalised(const Rect& r) {
-  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-          std::max(r.top, r.bottom)};
-}
-
 // Whether normalised, non-empty rectangles come band by band: the rectangles
 // of a band share top and bottom and come in order of left, and each band lies
 // below the one before it.
@@ -66,7 +60,7 @@ Region::Region() {
 }
 
 Region::Region(const Rect& r) {
-  const Rect n = Normalised(r);
+  const Rect n = r.Normalised();
   if (n.IsEmpty()) {
     pixman_region32_init(Raw(*this));
   } else {
@@ -103,7 +97,7 @@ Region Region::FromRects(std::span<const Rect> rects) {
   std::vector<Rect> sorted;
   sorted.reserve(rects.size());
   for (const Rect& r : rects) {
-    const Rect n = Normalised(r);
+    const Rect n = r.Normalised();
     if (n.IsEmpty()) continue;
     sorted.push_back(n);
   }
@@ -279,7 +273,7 @@ void Region::Union(const Region& other) {
 }
 
 void Region::Union(const Rect& r) {
-  const Rect n = Normalised(r);
+  const Rect n = r.Normalised();
   if (n.IsEmpty()) return;
   Union(Region(n));
 }
@@ -290,7 +284,7 @@ void Region::Intersect(const Region& other) {
 }
 
 void Region::Intersect(const Rect& r) {
-  const Rect n = Normalised(r);
+  const Rect n = r.Normalised();
   if (n.IsEmpty()) {
     pixman_region32_clear(Raw(*this));
   } else {

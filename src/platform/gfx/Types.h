@@ -2,6 +2,7 @@
 // integer helpers whose rounding every geometry computation relies on.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace morvel {
@@ -25,8 +26,18 @@ struct Rect {
   int32_t Height() const { return bottom - top; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
   Rect Offset(int32_t dx, int32_t dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+  // The same rectangle with its edges in order. The region constructors and the
+  // fills take an inverted rectangle as the pixels between its edges.
+  constexpr Rect Normalised() const {
+    return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// The pixels two rectangles both cover; empty (not normalised) when they share none.
+constexpr Rect Intersection(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
 
 struct Size {
   int32_t width = 0;

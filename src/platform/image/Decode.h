@@ -58,8 +58,7 @@ DecodedImage DecodeGif(const std::string& path, int64_t maxPixels = kMaxPictureP
 // content must be of that kind. Any other extension is refused.
 DecodedImage DecodeGeneral(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
 
-// The extension of a file name from its last dot on, upper case; empty when the
-// name after its last folder separator ('/' or '\\') has no dot.
+// The extension of a file name (ExtractFileExt) in ASCII upper case.
 std::string UpperExtension(const std::string& fileName);
 
 // The picture laid over a background colour: alpha blended, rounded to nearest.

@@ -4,7 +4,6 @@
 // otherwise allocate and clear whatever size a hostile header claims. Kinds
 // whose size cannot be read this way are refused.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +13,8 @@
 
 #include "platform/image/Decode.h"
 #include "platform/image/FileCheck.h"
+#include "platform/sys/Paths.h"
+#include "platform/sys/Text.h"
 
 namespace morvel {
 namespace {
@@ -143,14 +144,7 @@ DecodedImage FromSurface(SDL_Surface* loaded, const std::string& path) {
 
 }  // namespace
 
-std::string UpperExtension(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
-}
+std::string UpperExtension(const std::string& path) { return AsciiUpper(ExtractFileExt(path)); }
 
 DecodedImage DecodeGeneral(const std::string& path, int64_t maxPixels) {
   const std::string ext = UpperExtension(path);

@@ -2,12 +2,27 @@
 #include "platform/sys/DynLib.h"
 
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
+#include "platform/sys/Files.h"
+
 namespace morvel {
+namespace {
+
+// A file of the folder whose name equals `file` without regard to case, as
+// Windows matches file names; empty when there is none.
+std::string MatchIgnoringCase(const std::string& folder, const std::string& file) {
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    if (strcasecmp(entry.name.c_str(), file.c_str()) == 0) return folder + entry.name;
+  }
+  return {};
+}
+
+}  // namespace
 
 DynLib::DynLib(DynLib&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)) {}
@@ -50,6 +65,8 @@ bool DynLib::LoadByName(const std::string& name, const std::vector<std::string>&
     const std::string base = folder.back() == '/' ? folder : folder + "/";
     for (const std::string& file : files) {
       if (LoadFile(base + file)) return true;
+      const std::string other = MatchIgnoringCase(base, file);
+      if (!other.empty() && other != base + file && LoadFile(other)) return true;
     }
   }
   return defaultSearch && LoadFile(files.back());

@@ -21,7 +21,8 @@ class DynLib {
   // Loads exactly the file at path. False when it does not load.
   bool LoadFile(const std::string& path);
   // Loads a library by its Windows-style name ("MPR.DLL"): for each folder of
-  // folders, the file itself, then lib<name in lower case, without extension>.so;
+  // folders, the file itself, then lib<name in lower case, without extension>.so,
+  // each also under any other case of its name, as Windows matches names;
   // then, with defaultSearch, the loader's default search for lib<name>.so.
   // False when none loads.
   bool LoadByName(const std::string& name, const std::vector<std::string>& folders,

@@ -25,6 +25,13 @@ std::string ExtractFileExt(std::string_view path) {
   return std::string(name.substr(dot));
 }
 
+std::string FileNameWithoutExt(std::string_view path) {
+  std::string name = ExtractFileName(path);
+  const std::string ext = ExtractFileExt(name);
+  if (!ext.empty()) name.resize(name.find(ext));
+  return name;
+}
+
 std::string ExtractFilePath(std::string_view path) { return std::string(path.substr(0, FileNameStart(path))); }
 
 bool IsAbsolutePath(std::string_view path) {

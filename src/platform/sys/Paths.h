@@ -15,6 +15,11 @@ std::string ExtractFileName(std::string_view path);
 // when the file name has no dot.
 std::string ExtractFileExt(std::string_view path);
 
+// The file-name part without its extension. The name is cut where the
+// extension's text first occurs in it, so "show.scr.scr" gives "show": the
+// saver's name and a picture's default caption have always been made this way.
+std::string FileNameWithoutExt(std::string_view path);
+
 // The folder part including its trailing separator (everything up to and
 // including the last "\", "/" or ":"); empty for a bare file name.
 std::string ExtractFilePath(std::string_view path);

@@ -1,12 +1,14 @@
 // The application object: the main thread's message loop, timers, calls handed
 // to the main thread from other threads, deferred calls, the input-message
-// filter, the monitor list and the cursor counter. A backend implements it; the
-// program creates exactly one, which then is Application::Current().
+// filter, the monitor list and the cursor counter. The loop's part is shared by
+// every backend (LoopApplication); a backend implements the rest. The program
+// creates exactly one, which then is Application::Current().
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/Types.h"
@@ -20,8 +22,10 @@ class Window;
 // A window as the display server knows it (an X11 window id); 0 for none.
 using NativeWindow = uint32_t;
 
+// A monitor in pixel coordinates: on a high-density display one unit of the
+// desktop is several pixels, and the list counts pixels all the same.
 struct Monitor {
-  Rect bounds;  // in desktop coordinates
+  Rect bounds;
   bool primary = false;
 };
 
@@ -54,8 +58,8 @@ class Application {
   virtual void Run() = 0;
   virtual void Terminate() = 0;
   virtual bool Terminated() const = 0;
-  // Handles every pending message once (input, timers, synchronous and deferred
-  // calls, paints) and returns.
+  // Handles every pending message once (synchronous and deferred calls, input,
+  // timers, paints, in that order) and returns.
   virtual void ProcessMessages() = 0;
 
   // From another thread: runs fn on the main thread and blocks until it has run;
@@ -71,6 +75,11 @@ class Application {
   virtual std::unique_ptr<Timer> CreateTimer() = 0;
   virtual std::unique_ptr<Window> CreateWindow() = 0;
   virtual std::vector<Monitor> Monitors() const = 0;
+  // The outer rectangle of any window of the display, another program's
+  // included (desktop coordinates); none when w names no window.
+  virtual std::optional<Rect> NativeWindowRect(NativeWindow w) = 0;
+  // The display's root window (the whole desktop); 0 when it has none.
+  virtual NativeWindow RootWindow() = 0;
   virtual Clock& GetClock() = 0;
   virtual bool IsMainThread() const = 0;
 

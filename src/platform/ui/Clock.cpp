@@ -1,10 +1,12 @@
-// The system clock: steady_clock in milliseconds, and a sleep that a cancel flag
-// can cut short.
+// The system clock: the program's monotonic tick count, and a sleep that a
+// cancel flag can cut short.
 #include "platform/ui/Clock.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "platform/sys/Clock.h"
 
 namespace morvel::ui {
 
@@ -16,11 +18,7 @@ struct SystemClock::Impl {
 SystemClock::SystemClock() : impl_(new Impl) {}
 SystemClock::~SystemClock() { delete impl_; }
 
-uint32_t SystemClock::TickCount() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
-  return static_cast<uint32_t>(ms.count());
-}
+uint32_t SystemClock::TickCount() { return morvel::TickCount(); }
 
 void SystemClock::Sleep(uint32_t ms, const std::atomic<bool>* cancel) {
   if (ms == 0) return;

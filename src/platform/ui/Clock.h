@@ -20,7 +20,7 @@ class Clock {
   virtual void WakeSleepers() = 0;
 };
 
-// The operating system's monotonic clock.
+// The operating system's monotonic clock (morvel::TickCount).
 class SystemClock final : public Clock {
  public:
   SystemClock();

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "CpuLevels.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Region.h"
@@ -166,7 +167,14 @@ TEST(Draw, ClippedDrawThroughBandsOfManyNarrowSpans) {
   }
 }
 
-TEST(Draw, ComposedFrameEqualsOldDrawnThenNewClipped) {
+// The composed frame's select over a row, with the vector loop the processor
+// has and with the portable one.
+class ComposeLevels : public CpuLevelTest {};
+INSTANTIATE_TEST_SUITE_P(Levels, ComposeLevels,
+                         testing::ValuesIn(CpuLevelsAmong({Cpu::Level::kAvx2, Cpu::Level::kPortable})),
+                         CpuLevelParamName);
+
+TEST_P(ComposeLevels, ComposedFrameEqualsOldDrawnThenNewClipped) {
   // Clips of every shape the transitions make: combs of narrow spans (the
   // select path), a few wide spans, bands above and below the bitmap, and the
   // empty region; with and without the picture on top.

@@ -1,10 +1,10 @@
-// The fast scaled copy against a plain one: the reference below maps every
-// destination pixel on its own, with a wide division per pixel, and copies it
-// with Pixel/SetPixel. Seeded random rectangles cover enlargements, shrinks from
-// about 1/20 upward, mirrors, clipping, rectangles far outside and copies within
-// one bitmap in the shapes the push styles use. Every test runs once for each
-// width of instructions the copy may use, so the narrower ways are checked on
-// processors that have the wider ones too.
+// The fast scaled copy against a plain one that moves every pixel on its own
+// along the same axis maps (the maps themselves are checked in AxisMap_test):
+// the row kernels, the order of the rows and copies within one bitmap. Seeded
+// random rectangles cover enlargements, shrinks from about 1/20 upward, mirrors,
+// clipping, rectangles far outside and copies within one bitmap in the shapes
+// the push styles use. Every test runs once for each level of vector kernels
+// the copy has and this processor offers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,108 +15,28 @@
 #include <string>
 #include <vector>
 
+#include "CpuLevels.h"
+#include "platform/gfx/AxisMap.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Draw.h"
 
 namespace morvel {
 
-// Defined with the copy: 2 lets it use all the processor has, 1 no 64-byte
-// permutes, 0 no vectors.
-int& StretchCopyVectorLimit();
-
 namespace {
 
-using Wide = __int128;
-
-struct Span {
-  int64_t lo = 0, hi = 0;
-  bool Empty() const { return lo >= hi; }
-};
-
-Span CoveredSpan(int64_t x, int64_t n) { return n >= 0 ? Span{x, x + n} : Span{x + n + 1, x + 1}; }
-Span ClipSpan(Span s, int64_t limit) { return {std::max<int64_t>(s.lo, 0), std::min<int64_t>(s.hi, limit)}; }
-int64_t TruncDiv(Wide a, Wide b) { return static_cast<int64_t>(a / b); }
-
-int64_t RefSourceIndex(int64_t i, int64_t sn, int64_t dn) {
-  if (dn >= sn) {
-    const Wide num = static_cast<Wide>(2 * i + 1) * sn, den = static_cast<Wide>(2) * dn;
-    return static_cast<int64_t>((num + den - 1) / den) - 1;
-  }
-  if (dn == 1) return sn - 2;
-  const Wide num = static_cast<Wide>(i + 1) * sn;
-  return static_cast<int64_t>((2 * num + dn) / (2 * static_cast<Wide>(dn))) - 1;
-}
-
-// The source pixel of every destination pixel of one axis, -1 where nothing is
-// written; index 0 is destination pixel `first`.
-struct RefAxis {
-  int64_t first = 0;
-  std::vector<int64_t> src;
-};
-
-RefAxis RefMapAxis(int64_t d, int64_t dn, int64_t dLimit, int64_t s, int64_t sn, int64_t sLimit) {
-  RefAxis m;
-  if (dn == 0 || sn == 0) return m;
-  Span dv = ClipSpan(CoveredSpan(d, dn), dLimit);
-  Span sv = ClipSpan(CoveredSpan(s, sn), sLimit);
-  if (dv.Empty() || sv.Empty()) return m;
-  if (dn == sn) {
-    Span r{std::max(sv.lo + d - s, dv.lo), std::min(sv.hi + d - s, dv.hi)};
-    if (r.Empty()) return m;
-    dv = r;
-    sv = {r.lo + s - d, r.hi + s - d};
-  } else {
-    const int64_t off = -s - (sn < 0 ? 1 : 0);
-    int64_t a = TruncDiv(static_cast<Wide>(sv.lo + off) * dn, sn);
-    int64_t b = TruncDiv(static_cast<Wide>(sv.hi + off) * dn, sn);
-    if (a > b) std::swap(a, b);
-    if (sn < 0 && dn > 0 && (s + sn + 1 < sv.lo || s > sv.hi))
-      d += (dn - b) - a;
-    else if (sn > 0 && dn < 0 && (s < sv.lo || s + sn > sv.hi))
-      d -= b - (dn - a);
-    Span r{std::max(a + d - 1, dv.lo), std::min(b + d + 1, dv.hi)};
-    if (r.Empty()) return m;
-    dv = r;
-    const int64_t back = -d - (dn < 0 ? 1 : 0);
-    a = s + TruncDiv(static_cast<Wide>(dv.lo + back) * sn, dn);
-    b = s + TruncDiv(static_cast<Wide>(dv.hi + back) * sn, dn);
-    if (a > b) std::swap(a, b);
-    r = {std::max(a - 1, sv.lo), std::min(b + 1, sv.hi)};
-    if (r.Empty()) return m;
-    sv = r;
-  }
-  const int64_t count = dn < 0 ? -dn : dn, scount = sn < 0 ? -sn : sn;
-  const int64_t jLo = sn > 0 ? sv.lo - s : s - (sv.hi - 1);
-  const int64_t jHi = sn > 0 ? sv.hi - 1 - s : s - sv.lo;
-  m.first = dv.lo;
-  for (int64_t p = dv.lo; p < dv.hi; ++p) {
-    const int64_t i = dn > 0 ? p - d : d - p;
-    int64_t j = RefSourceIndex(i, scount, count);
-    if (scount > count) {
-      const int64_t groupStart = i > 0 ? RefSourceIndex(i - 1, scount, count) + 1 : 0;
-      j = std::min(j, jHi);
-      if (j < std::max(groupStart, jLo)) j = -1;
-    } else if (j < jLo || j > jHi) {
-      j = -1;
-    }
-    m.src.push_back(j < 0 ? -1 : (sn > 0 ? s + j : s - j));
-  }
-  return m;
-}
-
-// The plain copy: every destination pixel that both axes map takes its source pixel.
+// The plain copy: every destination pixel that both axis maps write takes its
+// source pixel, one Pixel/SetPixel at a time.
 void RefStretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Bitmap& src, int32_t sx,
                     int32_t sy, int32_t sw, int32_t sh) {
   if (dst.Empty() || src.Empty()) return;
-  const RefAxis xs = RefMapAxis(dx, dw, dst.Width(), sx, sw, src.Width());
-  const RefAxis ys = RefMapAxis(dy, dh, dst.Height(), sy, sh, src.Height());
+  const AxisMap xs = MapAxis(dx, dw, dst.Width(), sx, sw, src.Width());
+  const AxisMap ys = MapAxis(dy, dh, dst.Height(), sy, sh, src.Height());
   for (size_t r = 0; r < ys.src.size(); ++r) {
     if (ys.src[r] < 0) continue;
     for (size_t c = 0; c < xs.src.size(); ++c) {
       if (xs.src[c] < 0) continue;
-      dst.SetPixel(static_cast<int32_t>(xs.first + static_cast<int64_t>(c)),
-                   static_cast<int32_t>(ys.first + static_cast<int64_t>(r)),
-                   src.Pixel(static_cast<int32_t>(xs.src[c]), static_cast<int32_t>(ys.src[r])));
+      dst.SetPixel(xs.first + static_cast<int32_t>(c), ys.first + static_cast<int32_t>(r),
+                   src.Pixel(xs.src[c], ys.src[r]));
     }
   }
 }
@@ -165,19 +85,12 @@ int32_t Scaled(std::mt19937& rng, int32_t from, double ratio) {
   return rng() % 5 == 0 ? -n : n;
 }
 
-class StretchFast : public testing::TestWithParam<int> {
- protected:
-  void SetUp() override { StretchCopyVectorLimit() = GetParam(); }
-  void TearDown() override { StretchCopyVectorLimit() = saved_; }
+class StretchFast : public CpuLevelTest {};
 
- private:
-  int saved_ = StretchCopyVectorLimit();
-};
-
-INSTANTIATE_TEST_SUITE_P(Ways, StretchFast, testing::Values(2, 1, 0),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == 2 ? "Widest" : info.param == 1 ? "Shuffle" : "Scalar");
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, StretchFast,
+                         testing::ValuesIn(CpuLevelsAmong({Cpu::Level::kAvx512Vbmi, Cpu::Level::kSsse3,
+                                                           Cpu::Level::kPortable})),
+                         CpuLevelParamName);
 
 TEST_P(StretchFast, MatchesThePlainCopyOverRandomRectangles) {
   std::mt19937 rng(2024);
@@ -228,7 +141,8 @@ TEST_P(StretchFast, WholeRowsAtEveryShrinkRatio) {
 }
 
 TEST_P(StretchFast, ExtentsNearTheIntegerLimits) {
-  // Products of coordinates and extents that need more than 64 bits.
+  // Maps whose products need more than 64 bits: long runs of one source pixel
+  // and single pixels out of a vast source rectangle.
   const Bitmap src = Noise(41, 9, 3);
   const Copy cases[] = {
       {0, 0, INT32_MAX, 9, 0, 0, 41, 9},

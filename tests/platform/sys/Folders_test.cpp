@@ -75,5 +75,30 @@ TEST(Folders, ProgramFileIsThisTestExecutable) {
   EXPECT_EQ(self.substr(self.rfind('/') + 1), "test_platform");
 }
 
+TEST(Folders, CurrentFolderAlsoBeyondTheUsualPathLength) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  const fs::path saved = fs::current_path();
+  fs::current_path(folder.Path());
+  std::string expected = fs::current_path().string();
+  EXPECT_EQ(CurrentFolder(), expected + "/");
+  // Twenty-five levels of 200 characters: longer than a 4096-byte buffer.
+  const std::string part(200, 'd');
+  int depth = 0;
+  for (; depth < 25; ++depth) {
+    fs::create_directory(part);
+    fs::current_path(part);
+    expected += "/" + part;
+  }
+  EXPECT_GT(expected.size(), 4096u);
+  EXPECT_EQ(CurrentFolder(), expected + "/");
+  // Climb out level by level: the whole path is too long for one call.
+  for (; depth > 0; --depth) {
+    fs::current_path("..");
+    fs::remove(part);
+  }
+  fs::current_path(saved);
+}
+
 }  // namespace
 }  // namespace morvel

@@ -6,21 +6,24 @@ namespace morvel {
 namespace {
 
 TEST(Paths, SplitsAtEveryKindOfSeparator) {
-  struct Case { const char* path; const char* name; const char* ext; const char* folder; };
+  struct Case { const char* path; const char* name; const char* ext; const char* folder; const char* stem; };
   const Case cases[] = {
-      {"C:\\WINDOWS\\Sunset Beach.scr", "Sunset Beach.scr", ".scr", "C:\\WINDOWS\\"},
-      {"/home/u/show.tar.gz", "show.tar.gz", ".gz", "/home/u/"},
-      {"C:pic.jpg", "pic.jpg", ".jpg", "C:"},
-      {"mixed/dir\\file", "file", "", "mixed/dir\\"},
-      {"folder.d/noext", "noext", "", "folder.d/"},  // a dot in a folder is no extension
-      {"bare.JPG", "bare.JPG", ".JPG", ""},
-      {"ends/", "", "", "ends/"},
-      {"", "", "", ""},
+      {"C:\\WINDOWS\\Sunset Beach.scr", "Sunset Beach.scr", ".scr", "C:\\WINDOWS\\", "Sunset Beach"},
+      {"/home/u/show.tar.gz", "show.tar.gz", ".gz", "/home/u/", "show.tar"},
+      {"/savers/show.scr.scr", "show.scr.scr", ".scr", "/savers/", "show"},  // cut where ".scr" first occurs
+      {"C:pic.jpg", "pic.jpg", ".jpg", "C:", "pic"},
+      {"mixed/dir\\file", "file", "", "mixed/dir\\", "file"},
+      {"folder.d/noext", "noext", "", "folder.d/", "noext"},  // a dot in a folder is no extension
+      {"bare.JPG", "bare.JPG", ".JPG", "", "bare"},
+      {".hidden", ".hidden", ".hidden", "", ""},
+      {"ends/", "", "", "ends/", ""},
+      {"", "", "", "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
     EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
     EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+    EXPECT_EQ(FileNameWithoutExt(c.path), c.stem) << c.path;
   }
 }
 

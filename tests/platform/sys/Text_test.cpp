@@ -23,5 +23,13 @@ TEST(DecodeText, KeepsUtf8AndConvertsWindows1252) {
   EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
 }
 
+TEST(AsciiUpper, ChangesOnlyAsciiLetters) {
+  EXPECT_EQ(AsciiUpper("Sunset beach.scr"), "SUNSET BEACH.SCR");
+  EXPECT_EQ(AsciiUpper("az AZ @[`{ 09"), "AZ AZ @[`{ 09");
+  // Bytes of UTF-8 (and of a Latin-1 locale's letters) stay as they are.
+  EXPECT_EQ(AsciiUpper("caf\xC3\xA9 \xE9t\xE9"), "CAF\xC3\xA9 \xE9T\xE9");
+  EXPECT_EQ(AsciiUpper(""), "");
+}
+
 }  // namespace
 }  // namespace morvel

@@ -1,6 +1,10 @@
 // The headless backend: a real application object with in-memory windows, input
-// that the test injects, a monitor list the test sets and a clock the test drives.
-// It is always built; the tests run every window and the component on it.
+// that the test injects, a monitor list the test sets, windows of other programs
+// (foreign windows) that the test makes, resizes and destroys, and a clock the
+// test drives.
+// It is always built; the tests run every window and the component on it. Its
+// loop is the shared one (LoopApplication), so a pass handles calls, input,
+// timers and paints in the same order as on a display.
 //
 // Determinism. Worker threads (WorkerThread) are counted. A worker is "blocked"
 // while it waits in Synchronize or sleeps on the clock. RunUntil handles messages
@@ -10,118 +14,82 @@
 // hang.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "platform/ui/Application.h"
-#include "platform/ui/PolledTimer.h"
+#include "platform/ui/LoopApplication.h"
 #include "platform/ui/headless/HeadlessClock.h"
 
 namespace morvel::ui {
 
-class HeadlessWindow;
-class HeadlessTimer;
-
-// State shared by the application and its clock, guarded by one mutex.
-struct HeadlessShared {
-  std::mutex mutex;
-  std::condition_variable cv;
-  int workers = 0;  // live worker threads
-  int blocked = 0;  // workers waiting in Synchronize or in Sleep
-  std::thread::id mainThread = std::this_thread::get_id();
-};
-
-class HeadlessApplication final : public Application {
+class HeadlessApplication final : public LoopApplication {
  public:
   explicit HeadlessApplication(uint32_t startTick = 0);
   ~HeadlessApplication() override;
 
+  // Runs until Terminate, or until nothing more can happen (RunUntil).
   void Run() override;
-  void Terminate() override { terminated_ = true; }
-  bool Terminated() const override { return terminated_; }
-  // Handles what is pending once, then advances the clock by TimePerPass (each
-  // pass of a wait loop takes that much driven time).
+  // One pass, then the clock advances by TimePerPass (each pass of a wait loop
+  // takes that much driven time).
   void ProcessMessages() override;
 
-  void Synchronize(std::function<void()> fn) override;
-  bool CheckSynchronize(uint32_t waitMs) override;
-  void Post(std::function<void()> fn) override;
-
-  std::unique_ptr<Timer> CreateTimer() override;
   std::unique_ptr<Window> CreateWindow() override;
   std::vector<Monitor> Monitors() const override { return monitors_; }
+  // A foreign window's rectangle; the root window covers every monitor.
+  std::optional<Rect> NativeWindowRect(NativeWindow w) override;
+  NativeWindow RootWindow() override { return kRootWindow; }
   Clock& GetClock() override { return clock_; }
-  bool IsMainThread() const override { return std::this_thread::get_id() == mainThread_; }
   int ShowCursor(bool show) override { return cursorCount_ += show ? 1 : -1; }
-
-  void WorkerStarting() override;
-  void WorkerEnded() override;
 
   // --- driving the backend from a test ---
   HeadlessClock& DrivenClock() { return clock_; }
   void SetMonitors(std::vector<Monitor> m) { monitors_ = std::move(m); }
   int CursorCount() const { return cursorCount_; }
   void SetTimePerPass(uint32_t ms) { timePerPass_ = ms; }
-  // Queues an input message; it is filtered and dispatched by the next pass.
+  // Queues an input message; the input step of the next pass filters and delivers it.
   void Inject(const Message& msg);
-  // Handles pending work once without moving the clock. True if there was any.
-  bool ProcessPending();
+  // Windows of another program, in desktop coordinates. A new size or the
+  // window's end reaches its child windows in the event step of the next pass,
+  // as the display server's notices do.
+  void AddForeignWindow(NativeWindow id, const Rect& bounds);
+  void SetForeignWindowBounds(NativeWindow id, const Rect& bounds);
+  void DestroyForeignWindow(NativeWindow id);
+  // Queues the notice that a foreign window is gone, for a window made as a
+  // child of one that does not exist (the headless window does so on Show).
+  void ForeignParentMissing(NativeWindow id);
+  static constexpr NativeWindow kRootWindow = 1;
+  // One pass without moving the clock. True if there was anything to handle.
+  bool ProcessPending() { return Pass(); }
   // Handles messages and moves the clock from event to event until done() holds.
   // False when nothing more can happen, when maxTicks of driven time have passed,
   // or when workers neither block nor finish within a generous real-time guard.
   bool RunUntil(const std::function<bool()>& done, uint32_t maxTicks = 600000);
-  // Waits (real time, bounded) until every worker is blocked or gone.
+  // Waits (real time, bounded) until every worker is blocked or gone, or a call
+  // is queued.
   bool WaitQuiescent(uint32_t guardMs = 10000);
-  int Workers();
 
-  // Windows and timers register themselves.
-  void AddWindow(HeadlessWindow* w);
-  void RemoveWindow(HeadlessWindow* w);
-  void AddTimer(HeadlessTimer* t);
-  void RemoveTimer(HeadlessTimer* t);
+ protected:
+  bool HandleEvents() override;
 
  private:
-  struct SyncCall {
-    std::function<void()> fn;
-    std::exception_ptr error;
-    bool done = false;
-  };
-  bool RunSyncCalls();
-  bool RunPosted();
-  bool DispatchInjected();
-  bool FireTimers();
-  bool PaintWindows();
   std::optional<uint32_t> NextEvent();
 
-  HeadlessShared shared_;
   HeadlessClock clock_;
-  std::thread::id mainThread_;
-  bool terminated_ = false;
   uint32_t timePerPass_ = 1;
   int cursorCount_ = 0;
   std::vector<Monitor> monitors_;
-  std::deque<std::shared_ptr<SyncCall>> syncCalls_;     // guarded by shared_.mutex
-  std::deque<std::function<void()>> posted_;            // guarded by shared_.mutex
   std::deque<Message> injected_;
-  std::vector<HeadlessWindow*> windows_;
-  std::vector<HeadlessTimer*> timers_;
-};
-
-class HeadlessTimer final : public PolledTimer {
- public:
-  explicit HeadlessTimer(HeadlessApplication& app);
-  ~HeadlessTimer() override;
-
- private:
-  HeadlessApplication& app_;
+  struct ForeignNotice {
+    NativeWindow window;
+    bool destroyed;
+  };
+  std::vector<std::pair<NativeWindow, Rect>> foreign_;
+  std::deque<ForeignNotice> notices_;
 };
 
 }  // namespace morvel::ui

@@ -6,15 +6,11 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/ui/headless/HeadlessApplication.h"
+#include "platform/ui/LoopApplication.h"
 
 namespace morvel::ui {
 
-namespace {
-bool Reached(uint32_t now, uint32_t tick) { return static_cast<int32_t>(now - tick) >= 0; }
-}  // namespace
-
-HeadlessClock::HeadlessClock(HeadlessShared& shared, uint32_t start) : shared_(shared), now_(start) {}
+HeadlessClock::HeadlessClock(LoopShared& shared, uint32_t start) : shared_(shared), now_(start) {}
 
 void HeadlessClock::Sleep(uint32_t ms, const std::atomic<bool>* cancel) {
   if (ms == 0) return;
@@ -48,7 +44,7 @@ void HeadlessClock::WakeSleepers() {
 void HeadlessClock::WakeDueLocked() {
   uint32_t now = now_.load();
   for (Sleeper& s : sleepers_) {
-    if (!s.woken && Reached(now, s.wake)) {
+    if (!s.woken && TickReached(now, s.wake)) {
       s.woken = true;
       --shared_.blocked;
     }

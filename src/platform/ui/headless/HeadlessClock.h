@@ -12,11 +12,12 @@
 
 namespace morvel::ui {
 
-struct HeadlessShared;
+struct LoopShared;
 
 class HeadlessClock final : public Clock {
  public:
-  HeadlessClock(HeadlessShared& shared, uint32_t start);
+  // Sleeping workers count as blocked in the loop's shared state.
+  HeadlessClock(LoopShared& shared, uint32_t start);
 
   uint32_t TickCount() override { return now_.load(std::memory_order_acquire); }
   void Sleep(uint32_t ms, const std::atomic<bool>* cancel = nullptr) override;
@@ -40,7 +41,7 @@ class HeadlessClock final : public Clock {
   };
   void WakeDueLocked();
 
-  HeadlessShared& shared_;
+  LoopShared& shared_;
   std::atomic<uint32_t> now_;
   std::list<Sleeper> sleepers_;  // guarded by shared_.mutex
   uint64_t sleptMs_ = 0;

@@ -7,24 +7,16 @@
 
 namespace morvel::ui {
 
-HeadlessWindow::HeadlessWindow(HeadlessApplication& app) : Window(app), happ_(app) { happ_.AddWindow(this); }
+HeadlessWindow::HeadlessWindow(HeadlessApplication& app) : LoopWindow(app) {}
 
-HeadlessWindow::~HeadlessWindow() {
-  ReleaseControls();
-  happ_.RemoveWindow(this);
-}
+HeadlessWindow::~HeadlessWindow() { ReleaseControls(); }
 
 void HeadlessWindow::SetClientSize(int32_t width, int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   bounds_.right = bounds_.left + width;
   bounds_.bottom = bounds_.top + height;
-  if (width == canvas_.Width() && height == canvas_.Height()) return;
-  canvas_.SetSize(width, height);
-  invalid_ = Region();
-  Invalidate();
-  LayoutControls();
-  if (OnResize) OnResize();
+  ResizeCanvas(width, height);
 }
 
 void HeadlessWindow::SetBoundsRect(const Rect& r) {
@@ -35,53 +27,30 @@ void HeadlessWindow::SetBoundsRect(const Rect& r) {
 void HeadlessWindow::SetMaximized(bool maximized) {
   maximized_ = maximized;
   if (!maximized) return;
-  // The monitor that holds the window's top-left corner, else the primary one.
-  std::vector<Monitor> monitors = happ_.Monitors();
-  const Monitor* target = nullptr;
-  for (const Monitor& m : monitors) {
-    if (bounds_.left >= m.bounds.left && bounds_.left < m.bounds.right && bounds_.top >= m.bounds.top &&
-        bounds_.top < m.bounds.bottom) {
-      target = &m;
-      break;
-    }
-  }
-  for (const Monitor& m : monitors) {
-    if (target == nullptr && m.primary) target = &m;
-  }
-  if (target != nullptr) SetBoundsRect(target->bounds);
+  if (std::optional<Rect> monitor = MaximizedBounds()) SetBoundsRect(*monitor);
 }
 
 void HeadlessWindow::Show() {
-  if (visible_) return;
+  if (visible_ || ForeignParentGone()) return;
+  // A child of a window that does not exist cannot be made; the display tells
+  // so as it tells of a parent that went away.
+  HeadlessApplication& app = static_cast<HeadlessApplication&>(App());
+  if (ForeignParent() != 0 && !app.NativeWindowRect(ForeignParent())) app.ForeignParentMissing(ForeignParent());
   visible_ = true;
   closed_ = false;
   Invalidate();
 }
 
 void HeadlessWindow::Close() {
-  if (OnClose) OnClose();
-  visible_ = false;
+  LoopWindow::Close();
   closed_ = true;
-  if (happ_.MainWindow() == this) happ_.Terminate();
 }
 
 void HeadlessWindow::InvalidateRect(const Rect& r) {
-  Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, ClientWidth()),
-         std::min(r.bottom, ClientHeight())};
+  Rect c = ClipToClient(r);
   if (c.IsEmpty()) return;
   invalidations_.push_back(c);
-  invalid_.Union(c);
-}
-
-void HeadlessWindow::Update() { PaintInvalid(); }
-
-bool HeadlessWindow::PaintInvalid() {
-  if (!visible_ || invalid_.IsEmpty()) return false;
-  Region area = std::move(invalid_);
-  invalid_ = Region();
-  paints_.push_back(area.Extents());
-  PaintArea(area);
-  return true;
+  LoopWindow::InvalidateRect(c);
 }
 
 void HeadlessWindow::ClearRecords() {

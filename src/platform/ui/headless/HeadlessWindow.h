@@ -5,21 +5,17 @@
 
 #include <vector>
 
-#include "platform/gfx/Bitmap.h"
-#include "platform/gfx/Region.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/LoopWindow.h"
 
 namespace morvel::ui {
 
 class HeadlessApplication;
 
-class HeadlessWindow final : public Window {
+class HeadlessWindow final : public LoopWindow {
  public:
   explicit HeadlessWindow(HeadlessApplication& app);
   ~HeadlessWindow() override;
 
-  int32_t ClientWidth() const override { return canvas_.Width(); }
-  int32_t ClientHeight() const override { return canvas_.Height(); }
   void SetClientSize(int32_t width, int32_t height) override;
   Rect BoundsRect() const override { return bounds_; }
   void SetBoundsRect(const Rect& r) override;
@@ -33,30 +29,23 @@ class HeadlessWindow final : public Window {
   void Close() override;
 
   void InvalidateRect(const Rect& r) override;
-  void Update() override;
-  Bitmap& Canvas() override { return canvas_; }
 
-  // --- for tests and the application ---
+  // --- for tests ---
   BorderStyle Border() const { return border_; }
   bool Topmost() const { return topmost_; }
   bool Maximized() const { return maximized_; }
   bool Closed() const { return closed_; }
-  bool HasInvalidArea() const { return !invalid_.IsEmpty(); }
-  const Region& InvalidArea() const { return invalid_; }
   // Every rectangle passed to InvalidateRect (client-clipped), in order.
   const std::vector<Rect>& Invalidations() const { return invalidations_; }
   // The extents of every painted area, in order.
   const std::vector<Rect>& Paints() const { return paints_; }
   void ClearRecords();
-  // Paints the invalid area; what Update and the message loop do.
-  bool PaintInvalid();
-  void Deliver(const Message& msg) { DispatchInput(msg); }
+
+ protected:
+  void Present(const Region& area) override { paints_.push_back(area.Extents()); }
 
  private:
-  HeadlessApplication& happ_;
-  Bitmap canvas_;
   Rect bounds_{0, 0, 0, 0};
-  Region invalid_;
   std::vector<Rect> invalidations_;
   std::vector<Rect> paints_;
   BorderStyle border_ = BorderStyle::Sizeable;

@@ -1,14 +1,11 @@
-// The SDL message loop. One pass handles, in this order: SDL's events (input
-// through the message filters to the windows, window changes), the synchronous
-// calls of worker threads, the deferred calls, the due timers and the paints.
-// Between passes the loop sleeps in SDL_WaitEventTimeout until the next timer
-// is due; other threads wake it by pushing an event of the loop's own type.
+// SDL's part of the shared loop: its events become input messages and window
+// changes, and between passes the loop sleeps in SDL_WaitEventTimeout until the
+// next timer is due; other threads wake it by pushing an event of the loop's
+// own type.
 #include "platform/ui/sdl/SdlApplication.h"
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -18,15 +15,8 @@
 
 namespace morvel::ui {
 
-namespace {
-
-// The longest the loop sleeps without a timer: worker threads and SDL wake it
-// earlier, this only bounds the cost of a lost wake-up.
-constexpr uint32_t kMaxWaitMs = 100;
-
-}  // namespace
-
-SdlApplication::SdlApplication() : mainThread_(std::this_thread::get_id()) {
+SdlApplication::SdlApplication(bool x11Only) {
+  if (x11Only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // Process-end signals stay with the program, which empties its scratch
   // folders on them; SDL would turn them into a quit event instead.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -50,43 +40,71 @@ SdlApplication::~SdlApplication() {
   SDL_Quit();
 }
 
-void SdlApplication::Run() {
-  while (!terminated_) {
-    Pass();
-    if (terminated_) break;
-    uint32_t wait = WaitBudget();
-    if (wait > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
-  }
-}
-
-void SdlApplication::Terminate() {
-  terminated_ = true;
-  Wake();
-}
-
-void SdlApplication::ProcessMessages() { Pass(); }
-
-void SdlApplication::Pass() {
+bool SdlApplication::HandleEvents() {
+  bool any = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e) != 0) HandleEvent(e);
-  RunSyncCalls();
-  RunPosted();
-  FireTimers();
-  PaintWindows();
+  while (SDL_PollEvent(&e) != 0) {
+    // The loop's own wake-up carries nothing.
+    if (e.type == wakeEvent_) continue;
+    HandleEvent(e);
+    any = true;
+  }
+  any |= HandleForeignNotices();
+  return any;
+}
+
+bool SdlApplication::HandleForeignNotices() {
+  bool any = false;
+  std::vector<NativeWindow> missing;
+  missing.swap(missing_);
+  for (NativeWindow parent : missing) any |= ForeignParentChanged(parent, true);
+  if (!embedder_) return any;
+  for (const X11Embedder::Notice& n : embedder_->Poll()) {
+    any = true;
+    switch (n.change) {
+      case X11Embedder::Change::Resized: ForeignParentChanged(n.window, false); break;
+      case X11Embedder::Change::Destroyed: ForeignParentChanged(n.window, true); break;
+      case X11Embedder::Change::Exposed:
+        if (SdlWindow* w = SdlWindow::OfChild(n.window)) w->Exposed();
+        break;
+    }
+  }
+  return any;
+}
+
+X11Embedder* SdlApplication::Embedder() {
+  if (!embedderTried_) {
+    embedderTried_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string(driver) == "x11") embedder_ = X11Embedder::Open();
+  }
+  return embedder_.get();
+}
+
+std::optional<Rect> SdlApplication::NativeWindowRect(NativeWindow w) {
+  X11Embedder* e = Embedder();
+  if (e == nullptr) return std::nullopt;
+  return e->WindowRect(w);
+}
+
+NativeWindow SdlApplication::RootWindow() {
+  X11Embedder* e = Embedder();
+  return e != nullptr ? e->Root() : 0;
+}
+
+void SdlApplication::WaitForWork(uint32_t waitMs) { SDL_WaitEventTimeout(nullptr, static_cast<int>(waitMs)); }
+
+void SdlApplication::Wake() {
+  if (wakeEvent_ == static_cast<uint32_t>(-1)) return;
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = wakeEvent_;
+  SDL_PushEvent(&e);
 }
 
 SdlWindow* SdlApplication::FindWindow(uint32_t sdlId) const {
-  for (SdlWindow* w : windows_) {
-    if (w->SdlId() == sdlId && sdlId != 0) return w;
-  }
-  return nullptr;
-}
-
-void SdlApplication::Deliver(Message& msg) {
-  if (FilterMessage(msg)) return;
-  // The filter may have closed and destroyed the window.
-  if (std::find(windows_.begin(), windows_.end(), msg.window) == windows_.end()) return;
-  static_cast<SdlWindow*>(msg.window)->Deliver(msg);
+  SDL_Window* window = sdlId != 0 ? SDL_GetWindowFromID(sdlId) : nullptr;
+  return window != nullptr ? SdlWindow::Of(window) : nullptr;
 }
 
 void SdlApplication::HandleEvent(const SDL_Event& e) {
@@ -146,129 +164,27 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
   }
 }
 
-void SdlApplication::Synchronize(std::function<void()> fn) {
-  if (IsMainThread()) {
-    fn();
-    return;
-  }
-  auto call = std::make_shared<SyncCall>();
-  call->fn = std::move(fn);
-  {
-    std::unique_lock lk(mutex_);
-    syncCalls_.push_back(call);
-    cv_.notify_all();
-  }
-  Wake();
-  std::unique_lock lk(mutex_);
-  cv_.wait(lk, [&] { return call->done; });
-  lk.unlock();
-  if (call->error) std::rethrow_exception(call->error);
-}
-
-bool SdlApplication::RunSyncCalls() {
-  bool any = false;
-  for (;;) {
-    std::shared_ptr<SyncCall> call;
-    {
-      std::lock_guard lk(mutex_);
-      if (syncCalls_.empty()) break;
-      call = std::move(syncCalls_.front());
-      syncCalls_.pop_front();
-    }
-    try {
-      call->fn();
-    } catch (...) {
-      call->error = std::current_exception();
-    }
-    {
-      std::lock_guard lk(mutex_);
-      call->done = true;
-    }
-    cv_.notify_all();
-    any = true;
-  }
-  return any;
-}
-
-bool SdlApplication::CheckSynchronize(uint32_t waitMs) {
-  if (RunSyncCalls()) return true;
-  {
-    std::unique_lock lk(mutex_);
-    cv_.wait_for(lk, std::chrono::milliseconds(waitMs), [&] { return !syncCalls_.empty(); });
-  }
-  return RunSyncCalls();
-}
-
-void SdlApplication::Post(std::function<void()> fn) {
-  {
-    std::lock_guard lk(mutex_);
-    posted_.push_back(std::move(fn));
-  }
-  Wake();
-}
-
-void SdlApplication::RunPosted() {
-  // Only the calls queued before this pass run now; calls they post wait for the next.
-  std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lk(mutex_);
-    batch.swap(posted_);
-  }
-  for (auto& fn : batch) fn();
-}
-
-void SdlApplication::Wake() {
-  if (wakeEvent_ == static_cast<uint32_t>(-1)) return;
-  SDL_Event e;
-  SDL_zero(e);
-  e.type = wakeEvent_;
-  SDL_PushEvent(&e);
-}
-
-void SdlApplication::FireTimers() {
-  std::vector<SdlTimer*> list = timers_;
-  for (SdlTimer* t : list) {
-    if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
-    t->FireIfDue(clock_.TickCount());
-  }
-}
-
-void SdlApplication::PaintWindows() {
-  std::vector<SdlWindow*> list = windows_;
-  for (SdlWindow* w : list) {
-    if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) continue;
-    w->PaintInvalid();
-  }
-}
-
-uint32_t SdlApplication::WaitBudget() {
-  {
-    std::lock_guard lk(mutex_);
-    if (!syncCalls_.empty() || !posted_.empty()) return 0;
-  }
-  uint32_t now = clock_.TickCount();
-  uint32_t wait = kMaxWaitMs;
-  for (SdlTimer* t : timers_) {
-    auto due = t->Due();
-    if (!due) continue;
-    if (TickReached(now, *due)) return 0;
-    wait = std::min(wait, *due - now);
-  }
-  return wait;
-}
-
-std::unique_ptr<Timer> SdlApplication::CreateTimer() { return std::make_unique<SdlTimer>(*this); }
-
 std::unique_ptr<Window> SdlApplication::CreateWindow() { return std::make_unique<SdlWindow>(*this); }
 
-std::vector<Monitor> SdlApplication::Monitors() const {
-  std::vector<Monitor> list;
+std::vector<DisplayArea> SdlApplication::Displays() const {
+  std::vector<DisplayInfo> list;
   int count = SDL_GetNumVideoDisplays();
   for (int i = 0; i < count; ++i) {
     SDL_Rect r;
     if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+    // The desktop mode has the display's size in pixels.
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(i, &mode) != 0) mode.w = mode.h = 0;
+    list.push_back({{r.x, r.y, r.x + r.w, r.y + r.h}, mode.w, mode.h});
+  }
+  return LayOutDisplays(list);
+}
+
+std::vector<Monitor> SdlApplication::Monitors() const {
+  std::vector<Monitor> list;
+  for (const DisplayArea& d : Displays()) {
     Monitor m;
-    m.bounds = {r.x, r.y, r.x + r.w, r.y + r.h};
+    m.bounds = d.pixels;
     // SDL lists the primary display first.
     m.primary = list.empty();
     list.push_back(m);
@@ -300,20 +216,5 @@ void SdlApplication::SetForegroundWindow(NativeWindow w) {
   if (std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") != "x11") return;
   X11ActivateWindow(w);
 }
-
-void SdlApplication::AddWindow(SdlWindow* w) { windows_.push_back(w); }
-
-void SdlApplication::RemoveWindow(SdlWindow* w) {
-  std::erase(windows_, w);
-  if (MainWindow() == w) SetMainWindow(nullptr);
-}
-
-void SdlApplication::AddTimer(SdlTimer* t) { timers_.push_back(t); }
-void SdlApplication::RemoveTimer(SdlTimer* t) { std::erase(timers_, t); }
-
-// --- timers ---
-
-SdlTimer::SdlTimer(SdlApplication& app) : PolledTimer(app.GetClock()), app_(app) { app_.AddTimer(this); }
-SdlTimer::~SdlTimer() { app_.RemoveTimer(this); }
 
 }  // namespace morvel::ui

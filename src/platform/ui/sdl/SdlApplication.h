@@ -1,105 +1,73 @@
-// The real backend on SDL2: the main thread's message loop over SDL's event
-// queue, timers on the system clock, synchronous and deferred calls from other
-// threads, the monitor list, the cursor's display counter and the desktop's own
-// screen saver. The header names no SDL type, so the layers above can create
-// the backend without seeing SDL.
+// The real backend on SDL2: the shared message loop (LoopApplication) over SDL's
+// event queue, timers on the system clock, the monitor list in pixels, windows
+// inside other programs' windows (on X11), the cursor's display counter and the
+// desktop's own screen saver. The header names no SDL type, so the layers above
+// can create the backend without seeing SDL.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
 #include <vector>
 
-#include "platform/ui/Application.h"
-#include "platform/ui/PolledTimer.h"
+#include "platform/ui/LoopApplication.h"
+#include "platform/ui/sdl/DisplayScale.h"
+#include "platform/ui/sdl/X11Embed.h"
 
 union SDL_Event;
 
 namespace morvel::ui {
 
 class SdlWindow;
-class SdlTimer;
 
-class SdlApplication final : public Application {
+class SdlApplication final : public LoopApplication {
  public:
   // Starts SDL's video subsystem; throws std::runtime_error with SDL's reason
-  // when there is no display to open.
-  SdlApplication();
+  // when there is no display to open. With x11Only SDL uses the X11 display
+  // whatever else the desktop offers: windows of other programs are X11 windows.
+  explicit SdlApplication(bool x11Only = false);
   ~SdlApplication() override;
 
-  void Run() override;
-  void Terminate() override;
-  bool Terminated() const override { return terminated_; }
-  void ProcessMessages() override;
-
-  void Synchronize(std::function<void()> fn) override;
-  bool CheckSynchronize(uint32_t waitMs) override;
-  void Post(std::function<void()> fn) override;
-
-  std::unique_ptr<Timer> CreateTimer() override;
   std::unique_ptr<Window> CreateWindow() override;
   std::vector<Monitor> Monitors() const override;
+  std::optional<Rect> NativeWindowRect(NativeWindow w) override;
+  NativeWindow RootWindow() override;
   Clock& GetClock() override { return clock_; }
-  bool IsMainThread() const override { return std::this_thread::get_id() == mainThread_; }
   int ShowCursor(bool show) override;
+
+  // The displays in units and pixels.
+  std::vector<DisplayArea> Displays() const;
+  // The connection that makes and watches children of foreign windows; opened
+  // on first use, null on a display server other than X11.
+  X11Embedder* Embedder();
+  // A window could not be made inside `parent`: the next pass tells it as if
+  // the parent had gone.
+  void ParentMissing(NativeWindow parent) { missing_.push_back(parent); }
 
   void SetScreenSaverRunning(bool running) override;
   bool ScreenSaverRunning() const override { return saverRunning_; }
   NativeWindow ForegroundWindow() override;
   void SetForegroundWindow(NativeWindow w) override;
 
-  // Windows and timers register themselves.
-  void AddWindow(SdlWindow* w);
-  void RemoveWindow(SdlWindow* w);
-  void AddTimer(SdlTimer* t);
-  void RemoveTimer(SdlTimer* t);
+ protected:
+  bool HandleEvents() override;
+  void WaitForWork(uint32_t waitMs) override;
+  void Wake() override;
 
  private:
-  struct SyncCall {
-    std::function<void()> fn;
-    std::exception_ptr error;
-    bool done = false;
-  };
-  // One pass of the loop: events, synchronous calls, deferred calls, timers, paints.
-  void Pass();
   void HandleEvent(const SDL_Event& e);
-  void Deliver(Message& msg);
-  bool RunSyncCalls();
-  void RunPosted();
-  void FireTimers();
-  void PaintWindows();
+  // The window of an event; null when it is not (or no longer) one of ours.
   SdlWindow* FindWindow(uint32_t sdlId) const;
-  // Milliseconds until the next timer is due (capped), 0 when work is pending.
-  uint32_t WaitBudget();
-  void Wake();
+
+  // Notices about foreign windows; true if any.
+  bool HandleForeignNotices();
 
   SystemClock clock_;
-  std::thread::id mainThread_;
-  bool terminated_ = false;
+  std::unique_ptr<X11Embedder> embedder_;
+  bool embedderTried_ = false;
+  std::vector<NativeWindow> missing_;
   bool saverRunning_ = false;
   int cursorCount_ = 0;
   uint32_t wakeEvent_ = 0;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::shared_ptr<SyncCall>> syncCalls_;  // guarded by mutex_
-  std::deque<std::function<void()>> posted_;         // guarded by mutex_
-  std::vector<SdlWindow*> windows_;
-  std::vector<SdlTimer*> timers_;
-};
-
-class SdlTimer final : public PolledTimer {
- public:
-  explicit SdlTimer(SdlApplication& app);
-  ~SdlTimer() override;
-
- private:
-  SdlApplication& app_;
 };
 
 }  // namespace morvel::ui

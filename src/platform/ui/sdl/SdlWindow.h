@@ -1,15 +1,20 @@
-// A top-level window on SDL2. The client area is a Bitmap at the window's pixel
+// A window on SDL2. The client area is a Bitmap at the window's pixel
 // resolution (on a high-density display that is more than its size in desktop
 // units); painted areas are uploaded into a streaming texture and presented
 // with the display's vertical sync, so a frame never tears. The SDL window is
 // made on the first Show, with the border, placement and stacking set so far.
+//
+// A window with a foreign parent is an X11 child window made inside that
+// parent (X11Embed.h) and handed to SDL as a window SDL did not make; it is
+// drawn by SDL's software renderer, which needs nothing of the parent's visual
+// but its pixel layout. It never maps a top-level window, takes the focus or
+// asks for input: the host's window keeps all of that.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "platform/gfx/Bitmap.h"
-#include "platform/gfx/Region.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/LoopWindow.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -19,13 +24,11 @@ namespace morvel::ui {
 
 class SdlApplication;
 
-class SdlWindow final : public Window {
+class SdlWindow final : public LoopWindow {
  public:
   explicit SdlWindow(SdlApplication& app);
   ~SdlWindow() override;
 
-  int32_t ClientWidth() const override { return canvas_.Width(); }
-  int32_t ClientHeight() const override { return canvas_.Height(); }
   void SetClientSize(int32_t width, int32_t height) override;
   Rect BoundsRect() const override { return bounds_; }
   void SetBoundsRect(const Rect& r) override;
@@ -33,42 +36,50 @@ class SdlWindow final : public Window {
   void SetTopmost(bool topmost) override;
   void SetMaximized(bool maximized) override;
 
+  void SetForeignParent(NativeWindow parent) override;
+
   void Show() override;
   void Hide() override;
   bool Visible() const override { return visible_; }
-  void Close() override;
-
-  void InvalidateRect(const Rect& r) override;
-  void Update() override;
-  Bitmap& Canvas() override { return canvas_; }
   NativeWindow Handle() const override { return handle_; }
 
   // --- for the application's loop ---
   uint32_t SdlId() const { return sdlId_; }
-  bool PaintInvalid();
+  // The window an SDL window was made for.
+  static SdlWindow* Of(SDL_Window* window);
+  // The window drawn in the X11 child window `child`.
+  static SdlWindow* OfChild(uint32_t child);
   // The window was resized, moved or exposed by the display server.
   void SizeChanged();
   void Exposed();
   // Pointer position in desktop units to client pixels.
   Point ToClient(int32_t x, int32_t y) const;
-  void Deliver(const Message& msg) { DispatchInput(msg); }
+
+ protected:
+  void Present(const Region& area) override;
+  void ParentGone() override;
 
  private:
   void Create();
   void Destroy();
   // Makes the canvas and the texture match the renderer's output size.
   void MatchOutputSize();
-  void Present(const Rect* changed);
+  // Uploads the changed part of the canvas (none: nothing) and shows the texture.
+  void ShowTexture(const Rect* changed);
   void ApplyFullscreen();
+  bool IsChild() const { return ForeignParent() != 0; }
+  // Makes the X11 child and SDL's window over it; false when the parent is
+  // not (or no longer) there.
+  bool CreateChild();
+  // Window sizes and places in desktop units from the pixels of the forms.
+  Rect ToUnits(const Rect& pixels) const;
 
-  SdlApplication& sapp_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   uint32_t sdlId_ = 0;
   NativeWindow handle_ = 0;
-  Bitmap canvas_;
-  Region invalid_;
+  uint32_t child_ = 0;  // the X11 child made inside the foreign parent
   Rect bounds_{0, 0, 0, 0};
   BorderStyle border_ = BorderStyle::Sizeable;
   bool topmost_ = false;
