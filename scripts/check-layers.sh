@@ -9,15 +9,16 @@
 #    other intrinsic headers). Every file may include the C++ standard library
 #    (<vector>, <cstdint>, ...; not the C forms such as <stdint.h>).
 #  - A layer includes its own headers and those of the layers below it that its
-#    library links (src/CMakeLists.txt); transition sits beside core, not on it:
+#    library links (src/CMakeLists.txt); music and transition sit side by side:
 #      platform     (nothing)
 #      core         platform
-#      transition   platform
+#      transition   core platform
 #      music        core platform
 #      windows      music transition core platform
 #      startup      windows music transition core platform
 #  - mpegdll/ (the decoder library) includes only its own files and outside
-#    headers, and nothing under src/ includes it: the player loads it at run time.
+#    headers. The player loads it at run time: of its files, src/ includes only
+#    its C interface (mpegdll/include/), and only from music/.
 #  - tools/, tests/ and bench/ may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ cd "$(dirname "$0")/.."
 declare -A may=(
   [platform]=""
   [core]="platform"
-  [transition]="platform"
+  [transition]="core platform"
   [music]="core platform"
   [windows]="music transition core platform"
   [startup]="windows music transition core platform"
@@ -44,9 +45,12 @@ std_headers=" algorithm any array atomic barrier bit bitset cassert cctype cerrn
 std_headers=" ${std_headers//$'\n'/ } "
 
 # Every path by which a file of mpegdll/ can be named: each tail of its path.
-declare -A mpegdll_names=()
+# Those of its C interface are the paths below mpegdll/include/, the folder its
+# interface target puts on the include path.
+declare -A mpegdll_names=() mpegdll_interface=()
 if [ -d mpegdll ]; then
   while IFS= read -r -d '' f; do
+    case $f in mpegdll/include/*) mpegdll_interface[${f#mpegdll/include/}]=1 ;; esac
     f=${f#mpegdll/}
     while :; do
       mpegdll_names[$f]=1
@@ -79,7 +83,8 @@ normalize() {
   REPLY="${out[*]}"
 }
 
-# Where an include points: "src:LAYER", "mpegdll", "other:PATH" (a project file
+# Where an include points: "src:LAYER", "mpegdll-interface" (mpegdll/include/),
+# "mpegdll" (any other file of the decoder library), "other:PATH" (a project file
 # outside src/ and mpegdll/), "std" or "outside".
 # Arguments: the including file, the delimiter (< or "), the included path.
 classify() {
@@ -88,6 +93,7 @@ classify() {
     normalize "${file%/*}/$path"
     case $REPLY in
       src/*) layer_of "${REPLY#src/}"; REPLY="src:$REPLY" ;;
+      mpegdll/include/*) REPLY=mpegdll-interface ;;
       mpegdll/*) REPLY=mpegdll ;;
       *) REPLY="other:$REPLY" ;;
     esac
@@ -95,6 +101,7 @@ classify() {
   fi
   layer_of "$path"
   if [ -n "$REPLY" ]; then REPLY="src:$REPLY"; return; fi
+  if [ -n "${mpegdll_interface[$path]+set}" ]; then REPLY=mpegdll-interface; return; fi
   if [ "${path%%/*}" = mpegdll ] || [ -n "${mpegdll_names[$path]+set}" ]; then REPLY=mpegdll; return; fi
   case $std_headers in *" $path "*) REPLY=std; return ;; esac
   REPLY=outside
@@ -105,7 +112,7 @@ for top in src mpegdll; do
   [ -d "$top" ] || continue
   while IFS= read -r -d '' f; do files+=("$f"); done < <(
     find "$top" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \
-      -o -name '*.inc' -o -name '*.ipp' \) -print0 | sort -z)
+      -o -name '*.inc' -o -name '*.inl' -o -name '*.ipp' \) -print0 | sort -z)
 done
 
 breaches=0
@@ -128,7 +135,10 @@ while IFS=$'\t' read -r file line delim path; do
       fi
       case $where in
         std) ;;
-        mpegdll) report "$layer includes the decoder library; nothing under src/ may (the player loads it at run time)" ;;
+        mpegdll) report "$layer includes a file of the decoder library; src/ may include only its C interface, from music/ (the player loads the library at run time)" ;;
+        mpegdll-interface)
+          [ "$layer" = music ] ||
+            report "$layer includes the decoder library's C interface; only music/ (the player) may" ;;
         outside)
           if [ "$layer" != platform ]; then
             hint=""
