@@ -53,15 +53,23 @@ function(morvel_test_exe name dir)
   if(odd)
     message(FATAL_ERROR "morvel_test_exe(${name}): ENVIRONMENT takes pairs REGEX VAR=VALUE")
   endif()
-  while(T_ENVIRONMENT)
-    list(POP_FRONT T_ENVIRONMENT regex assignment)
+  if(T_ENVIRONMENT)
+    # CTest knows set_tests_properties but not set_property: each test's whole
+    # environment is gathered first and set once.
+    string(APPEND props "foreach(test IN LISTS ${name}_TESTS)\n  set(env \"\")\n")
+    while(T_ENVIRONMENT)
+      list(POP_FRONT T_ENVIRONMENT regex assignment)
+      string(APPEND props
+             "  if(test MATCHES [==[${regex}]==])\n"
+             "    list(APPEND env [==[${assignment}]==])\n"
+             "  endif()\n")
+    endwhile()
     string(APPEND props
-           "foreach(test IN LISTS ${name}_TESTS)\n"
-           "  if(test MATCHES [==[${regex}]==])\n"
-           "    set_property(TEST \"\${test}\" APPEND PROPERTY ENVIRONMENT [==[${assignment}]==])\n"
+           "  if(env)\n"
+           "    set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"\${env}\")\n"
            "  endif()\n"
            "endforeach()\n")
-  endwhile()
+  endif()
   if(props)
     set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     file(WRITE ${props_file} "if(${name}_TESTS)\n${props}endif()\n")
