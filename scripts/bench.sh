@@ -10,8 +10,7 @@ cd "$(dirname "$0")/.."
 
 jobs=${MORVEL_JOBS:-2}
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVEL_BUILD_TESTS=OFF -DMORVEL_BUILD_BENCH=ON \
-      >/dev/null
+cmake --preset release >/dev/null
 
 ratios=$(mktemp)
 trap 'rm -f "$ratios"' EXIT
@@ -24,7 +23,7 @@ for src in bench/*_bench.cpp; do
   echo "== $name"
   # Only the benchmark's own target is built, so a program elsewhere in the
   # tree that does not link yet does not hold the benchmarks back.
-  if ! cmake --build "$build" -j "$jobs" --target "$name"; then
+  if ! cmake --build --preset release -j "$jobs" --target "$name"; then
     echo "$name did not build" >&2
     status=1
     continue

@@ -14,8 +14,8 @@ scripts/deps.sh
 
 jobs=${MORVEL_JOBS:-$(nproc)}
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVEL_BUILD_TESTS=OFF -DMORVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target morvel
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target morvel
 
 bin="$build/src"
 cp sample/morvel.002 "$bin/morvel.002"
@@ -27,36 +27,23 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$bin/morvel" /s
 fi
 
-# No display: a virtual one on the first free display number.
-display=""
-for n in $(seq 90 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || { echo "demo: no free display number for Xvfb" >&2; exit 1; }
+# No display: a virtual one.
+source scripts/lib/xvfb.sh
 
 out="$root/build/demo"
 mkdir -p "$out"
 rm -f "$out"/shot-*.png
 
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 saver=""
 cleanup() {
-  [ -n "$saver" ] && kill "$saver" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
+  if [ -n "$saver" ]; then
+    kill "$saver" 2>/dev/null || true
+    wait "$saver" 2>/dev/null || true
+  fi
+  xvfb_stop
 }
 trap cleanup EXIT
-
-export DISPLAY="$display"
-for _ in $(seq 50); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "demo: Xvfb did not start on $display" >&2; exit 1; }
+xvfb_start --size 1280x720 || exit 1
 
 "$bin/morvel" /s &
 saver=$!
@@ -87,5 +74,5 @@ else
   saver=""
 fi
 
-echo "demo: no display here, so the saver ran on Xvfb ($display); screenshots are in $out:"
+echo "demo: no display here, so the saver ran on Xvfb ($XVFB_DISPLAY); screenshots are in $out:"
 ls -1 "$out"/shot-*.png

@@ -1,28 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer configuration and runs every test.
+# Installs what is missing, checks that every layer includes only what it may
+# (scripts/check-layers.sh), then builds and tests the configurations of
+# CMakePresets.json, each in build/PRESET:
+#   asan      AddressSanitizer + UndefinedBehaviorSanitizer, every test
+#   tsan      ThreadSanitizer, the test executables labelled "threads"
+#   novector  the portable code alone (no vector kernels), every test; the
+#             benchmarks are built here, not run
+# Arguments name the presets to run (default: all three). A failing step does not
+# stop the next ones; the script fails at the end, naming the steps that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+presets=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(asan tsan novector)
 
 scripts/deps.sh
 
 jobs=${MORVEL_JOBS:-2}
-build=build/asan
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEL_SANITIZE=address -DMORVEL_CHECKS=ON \
-      -DMORVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+failed=()
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 || status=$?
+echo "== layers"
+scripts/check-layers.sh || failed+=(layers)
 
-# The threading tests once more under ThreadSanitizer, in a configuration of their
-# own that builds only the two executables holding them.
-tsan=build/tsan
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEL_SANITIZE=thread -DMORVEL_CHECKS=ON \
-      -DMORVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$tsan" -j "$jobs" --target test_platform test_transition
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 600 \
-      -R '^(HeadlessThreadTest|ScreenTest|AnimateThreadTest)\.' || status=$?
-exit "$status"
+for preset in "${presets[@]}"; do
+  echo "== $preset"
+  if ! cmake --preset "$preset" >/dev/null; then
+    failed+=("$preset:configure")
+  elif ! cmake --build --preset "$preset" -j "$jobs"; then
+    failed+=("$preset:build")
+  elif ! ctest --preset "$preset" -j "$jobs"; then
+    failed+=("$preset:test")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test.sh: failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "test.sh: every step passed"

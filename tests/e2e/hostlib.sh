@@ -1,7 +1,7 @@
 # Shared steps of the end-to-end tests that run a saver under a real screen-saver
 # host (XScreenSaver, the MATE screen saver). Source it (bash), do not run it.
 #
-#   host_setup WORK SOURCE_DIR     the virtual display, the unprivileged user, the
+#   host_setup WORK                the virtual display, the unprivileged user, the
 #                                  user's home and private folders under WORK
 #   as_user CMD...                 runs CMD as that user with the test's environment
 #   host_session_bus               a session bus of the user's own, as a desktop
@@ -24,51 +24,9 @@ HOST_HOME=""
 HOST_RUN=""
 HOST_PIDS=()
 
-# The shared Xvfb helper when the tree has it; else the same interface here.
-host_load_xvfb() {
-  local src=$1
-  if [ -f "$src/scripts/lib/xvfb.sh" ]; then
-    # shellcheck source=/dev/null
-    source "$src/scripts/lib/xvfb.sh"
-    return
-  fi
-  xvfb_start() {
-    local size=1280x720 access=()
-    while [ $# -gt 0 ]; do
-      case $1 in
-        --size) size=$2; shift 2 ;;
-        --no-access-control) access=(-ac); shift ;;
-        *) shift ;;
-      esac
-    done
-    local numberFile
-    numberFile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "${access[@]}" 3>"$numberFile" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local number="" _
-    for _ in $(seq 300); do
-      number=$(tr -dc 0-9 <"$numberFile")
-      [ -n "$number" ] && break
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    rm -f "$numberFile"
-    if [ -z "$number" ]; then
-      xvfb_stop
-      echo "xvfb_start: Xvfb did not start" >&2
-      return 1
-    fi
-    XVFB_DISPLAY=":$number"
-    export DISPLAY=$XVFB_DISPLAY
-  }
-  xvfb_stop() {
-    if [ -n "${XVFB_PID:-}" ]; then
-      kill "$XVFB_PID" 2>/dev/null || true
-      wait "$XVFB_PID" 2>/dev/null || true
-    fi
-    XVFB_PID=""
-  }
-}
+# The virtual display: the shared Xvfb helper.
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
 
 host_make_user() {
   HOST_USER=morvel-e2e
@@ -83,8 +41,7 @@ host_make_user() {
 }
 
 host_setup() {
-  local work=$1 src=$2
-  host_load_xvfb "$src"
+  local work=$1
   # The user must reach the test's files: the work folder is open for reading.
   chmod 755 "$work"
   if [ "$(id -u)" -eq 0 ]; then

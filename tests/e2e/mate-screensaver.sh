@@ -41,7 +41,7 @@ done
 source "$(dirname "$0")/hostlib.sh"
 work=$(mktemp -d)
 trap 'host_cleanup; rm -rf "$work"' EXIT
-host_setup "$work" "$src"
+host_setup "$work"
 
 mkdir -p "$work/in"
 make_sample_saver "$pack" "$morvel" "$src" "$work/in/Samples.scr" || fail "morvel-pack failed"

@@ -22,41 +22,23 @@ fail() {
   exit 1
 }
 
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
+
 work=$(mktemp -d)
-xvfb=""
 saver=""
 capture=""
 cleanup() {
   # The saver first: a pipe without its reader would end it with SIGPIPE.
   if [ -n "$saver" ]; then kill "$saver" 2>/dev/null || true; fi
   if [ -n "$capture" ]; then kill "$capture" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  xvfb_stop
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Starts Xvfb on a free display number and exports DISPLAY; sets $xvfb to its pid.
-start_xvfb() {
-  local n display=""
-  for n in $(seq 200 279); do
-    { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; break; fi
-      kill -0 "$xvfb" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$display" ] && break
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=""
-  done
-  [ -n "$display" ] || fail "no virtual display could be started"
-  export DISPLAY="$display"
-}
-start_xvfb
+xvfb_start --size 800x600 || fail "no virtual display could be started"
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
 

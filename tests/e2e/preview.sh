@@ -26,40 +26,21 @@ fail() {
   exit 1
 }
 
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
+
 work=$(mktemp -d)
-xvfb=""
 pids=()  # every process this test started besides the display, by id
 cleanup() {
   local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  xvfb_stop
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# start_display WIDTH HEIGHT: a virtual display on a free number, DISPLAY set.
-start_display() {
-  local n display=""
-  for n in $(seq 120 199); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "$1x$2x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; break; fi
-      kill -0 "$xvfb" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$display" ] && break
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=""
-  done
-  [ -n "$display" ] || fail "no virtual display could be started"
-  export DISPLAY="$display"
-}
-
-start_display 800 600
+xvfb_start --size 800x600 || fail "no virtual display could be started"
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
 export SDL_VIDEODRIVER=x11
 mkdir -m 0700 "$work/run"

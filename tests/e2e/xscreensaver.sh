@@ -34,7 +34,7 @@ done
 source "$(dirname "$0")/hostlib.sh"
 work=$(mktemp -d)
 trap 'host_cleanup; rm -rf "$work"' EXIT
-host_setup "$work" "$src"
+host_setup "$work"
 
 # The saver and the installer, where the user can read them.
 mkdir -p "$work/in"

@@ -1,0 +1,79 @@
+# A virtual X display for scripts that show windows: the demo and the
+# end-to-end tests. Source it (bash), do not run it.
+#
+#   source scripts/lib/xvfb.sh
+#   trap 'xvfb_stop; ...the script's own cleanup...' EXIT
+#   xvfb_start [--size WIDTHxHEIGHT] [--no-access-control] [--log FILE] [-- XVFB_ARGS...]
+#
+# xvfb_start starts Xvfb on a display number nobody uses, waits until the server
+# accepts clients and exports DISPLAY for it. It also sets:
+#   XVFB_DISPLAY  the display, e.g. ":3"
+#   XVFB_PID      the process id of the Xvfb it started
+#   --size               screen 0 in pixels (default 1280x720); the depth is 24 bits
+#   --no-access-control  any local user may connect (-ac), e.g. a program run as
+#                        another user
+#   --log FILE           the server's own output (default: discarded once the
+#                        server runs; shown if it does not start)
+#   -- XVFB_ARGS...      further arguments for Xvfb, e.g. more screens
+# It returns 1 with a message on standard error when no server could be started.
+#
+# xvfb_stop stops the server that xvfb_start started, by its process id, and
+# waits for it to end. Call it from the script's EXIT trap: it does nothing when
+# nothing runs, may be called twice, and never fails.
+
+xvfb_start() {
+  local size=1280x720 log="" extra=()
+  local access=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --size) size=$2; shift 2 ;;
+      --no-access-control) access=(-ac); shift ;;
+      --log) log=$2; shift 2 ;;
+      --) shift; extra=("$@"); break ;;
+      *) echo "xvfb_start: unknown argument $1" >&2; return 1 ;;
+    esac
+  done
+  if [ -n "${XVFB_PID:-}" ]; then
+    echo "xvfb_start: this script already runs Xvfb on $XVFB_DISPLAY" >&2
+    return 1
+  fi
+
+  # Xvfb picks the first free display number itself and writes it to the given
+  # descriptor once it accepts clients; that avoids two scripts racing for one.
+  local numberFile ownLog=""
+  numberFile=$(mktemp)
+  if [ -z "$log" ]; then
+    ownLog=$(mktemp)
+    log=$ownLog
+  fi
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "${access[@]}" "${extra[@]}" 3>"$numberFile" >"$log" 2>&1 &
+  XVFB_PID=$!
+  local number="" _
+  for _ in $(seq 300); do # a bounded wait: thirty seconds on a busy machine
+    number=$(tr -dc 0-9 <"$numberFile")
+    [ -n "$number" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$numberFile"
+  if [ -z "$number" ]; then
+    xvfb_stop
+    echo "xvfb_start: Xvfb did not start; the end of its output:" >&2
+    tail -n 5 "$log" | sed 's/^/  /' >&2
+    [ -z "$ownLog" ] || rm -f "$ownLog"
+    return 1
+  fi
+  # The server's output goes on to a file already removed.
+  [ -z "$ownLog" ] || rm -f "$ownLog"
+  XVFB_DISPLAY=":$number"
+  export DISPLAY=$XVFB_DISPLAY
+}
+
+xvfb_stop() {
+  if [ -n "${XVFB_PID:-}" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+  XVFB_PID=""
+  XVFB_DISPLAY=""
+}
