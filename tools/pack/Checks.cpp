@@ -239,7 +239,10 @@ std::vector<std::string> CheckSettings(const IniFile& ini, const std::string& la
                        [&](const std::string& known) { return Folded(known) == Folded(name); });
   };
 
+  std::map<std::string, bool> sectionsSeen;  // a section given twice is one section
   for (const std::string& section : ini.ReadSections()) {
+    if (sectionsSeen[Folded(section)]) continue;
+    sectionsSeen[Folded(section)] = true;
     if (!knownSection(section)) {
       const auto suggestion = Closest(section, sectionNames);
       report("unknown section [" + section + "]" +
