@@ -138,8 +138,7 @@ const KeyNotes kNotes[] = {
     {"Build_LicenseText", kNoEffect},
     {"MorvelWebsite", "Address on the settings dialog's \"Powered by\" line; empty hides the line."},
     {"useeffects",
-     "The styles drawn at random for pictures without their own list in section \"effects\" (105 styles by "
-     "default).",
+     "The styles drawn at random for pictures without their own list in section \"effects\".",
      1, kAny, "style numbers 0 to 150, each followed by a comma; text after the last comma is ignored"},
 };
 

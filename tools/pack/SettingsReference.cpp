@@ -1,6 +1,7 @@
 // The settings reference: one table per settings section, generated.
 #include "pack/SettingsReference.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "core/Settings.h"
@@ -86,8 +87,10 @@ std::string SettingsReference() {
     }
   }
   if (!effectsDefault.empty())
-    out << "\nThe default of `useeffects`, the 105 styles shown when a settings file has no\n"
-           "such key (`useeffects=` with nothing after it means none):\n\n    "
+    out << "\nThe default of `useeffects`, the "
+        << std::count(effectsDefault.begin(), effectsDefault.end(), ',')
+        << " styles shown when a settings file has no such key\n"
+           "(`useeffects=` with nothing after it means none):\n\n    "
         << effectsDefault << "\n";
   return out.str();
 }
