@@ -269,6 +269,54 @@ TEST_F(PackWarningTest, SoundInputsGiveNoWarning) {
   EXPECT_EQ(Joined(Warnings(options)), (in_ / "s.ini").string() + ": unknown section [Future]; the saver does not read it\n");
 }
 
+// Every kind the run-time decodes or plays is recognised by its first bytes
+// under the names it is decoded by, so that --strict never refuses a sound saver.
+TEST_F(PackWarningTest, EveryKindTheSaverTakesIsRecognised) {
+  using pack::ContentKind;
+  const std::string riff = std::string("RIFF\x24\x00\x00\x00", 8);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ContentKind kind;
+  } const cases[] = {
+      {"a.jpeg", kJpeg, ContentKind::Jpeg},
+      {"a.JFIF", kJpeg, ContentKind::Jpeg},
+      {"a.png", kPng, ContentKind::Png},
+      {"a.gif", "GIF89a" + std::string(40, 'g'), ContentKind::Gif},
+      {"a.bmp", "BM" + std::string(40, 'b'), ContentKind::Bmp},
+      {"a.dib", "BM" + std::string(40, 'b'), ContentKind::Bmp},
+      {"a.tif", std::string("II*\0", 4) + std::string(40, 't'), ContentKind::Tiff},
+      {"a.tiff", std::string("MM\0*", 4) + std::string(40, 't'), ContentKind::Tiff},
+      {"a.webp", riff + "WEBPVP8 " + std::string(40, 'w'), ContentKind::WebP},
+      {"a.tga", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x04\0\x03\0\x18\0", 18) + std::string(36, 'x'),
+       ContentKind::Tga},
+      {"a.mp3", kMp3, ContentKind::Mp3},
+      {"b.mp3", kMp3Frame, ContentKind::Mp3},
+      {"a.ogg", kOgg, ContentKind::Ogg},
+      {"a.wav", riff + "WAVEfmt " + std::string(40, 'w'), ContentKind::Wav},
+      {"a.flac", "fLaC" + std::string(40, 'f'), ContentKind::Flac},
+      {"a.mid", "MThd" + std::string(40, 'm'), ContentKind::Midi},
+      {"a.rmi", riff + "RMID" + std::string(40, 'm'), ContentKind::Midi},
+      {"a.aiff", "FORM" + std::string(4, '\0') + "AIFF" + std::string(40, 'a'), ContentKind::Aiff},
+      {"a.xm", "Extended Module: " + std::string(40, 'x'), ContentKind::Module},
+      {"a.mod", std::string(1080, '\0') + "M.K." + std::string(40, 'm'), ContentKind::Module},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = in_ / c.name;
+    WriteAll(file, c.bytes);
+    EXPECT_EQ(pack::SniffContent(file.string()), c.kind);
+    if (pack::IsPictureKind(c.kind)) {
+      EXPECT_EQ(pack::CheckPicture(file.string()), "");
+    } else {
+      EXPECT_EQ(pack::CheckSong(file.string(), false), "");
+    }
+  }
+  // A TGA has no signature: the same bytes under another name are nothing.
+  WriteAll(in_ / "a.dat", cases[9].bytes);
+  EXPECT_EQ(pack::SniffContent((in_ / "a.dat").string()), ContentKind::Unknown);
+}
+
 TEST(PackChecks, ClosestNamesByEditDistance) {
   EXPECT_EQ(pack::EditDistance("ImageIntervall", "imageinterval"), 1u);
   EXPECT_EQ(pack::EditDistance("Captoin", "Caption"), 2u);
