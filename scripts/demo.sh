@@ -4,8 +4,9 @@
 # a package reads "morvel.002" and the pictures of "sample/" from its own
 # folder) and runs "morvel /s" full screen. Any key ends it.
 #
-# Without a display it runs the saver on a virtual one (Xvfb) for a few seconds
-# and writes what was shown to build/demo/ as PNG screenshots.
+# Without a display it runs the saver on a virtual one (Xvfb) for a few seconds,
+# writes what was shown to build/demo/ as PNG screenshots, and adds an animated
+# picture of a few transitions (transitions.gif).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,7 +16,8 @@ scripts/deps.sh
 jobs=${MORVEL_JOBS:-$(nproc)}
 build=build/release
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target morvel
+# Everything the README uses: the run-time, its decoder library and the tools.
+cmake --build --preset release -j "$jobs"
 
 bin="$build/src"
 cp sample/morvel.002 "$bin/morvel.002"
@@ -74,5 +76,9 @@ else
   saver=""
 fi
 
+# Screenshots rarely catch a transition half-way: an animated picture of a few
+# transitions, frame by frame, shows them.
+scripts/transitions.sh "$build/tools/render/morvel-render" "$out/transitions.gif"
+
 echo "demo: no display here, so the saver ran on Xvfb ($XVFB_DISPLAY); screenshots are in $out:"
-ls -1 "$out"/shot-*.png
+ls -1 "$out"/shot-*.png "$out/transitions.gif"

@@ -241,4 +241,39 @@ void ApplyOverrides(const SettingOverrides& overrides, TSaverSetting& setting) {
   if (overrides.ForceHide) setting.ForceHide = *overrides.ForceHide;
 }
 
+std::vector<SettingInfo> SettingsTableKeys() {
+  const TSaverSetting defaults;
+  std::vector<SettingInfo> keys;
+  auto add = [&](const SettingKey& k, bool written) {
+    SettingInfo info;
+    info.section = k.section;
+    info.key = k.key;
+    info.written = written;
+    if (auto text = std::get_if<std::string TSaverSetting::*>(&k.field)) {
+      info.type = SettingType::Text;
+      info.defaultText = defaults.**text;
+    } else if (auto b = std::get_if<bool TSaverSetting::*>(&k.field)) {
+      info.type = SettingType::Bool;
+      info.defaultText = defaults.**b ? "1" : "0";
+    } else if (auto u = std::get_if<uint8_t TSaverSetting::*>(&k.field)) {
+      info.type = SettingType::Byte;
+      info.defaultText = std::to_string(defaults.**u);
+    } else if (auto i = std::get_if<int32_t TSaverSetting::*>(&k.field)) {
+      info.type = SettingType::Integer;
+      info.defaultText = std::to_string(defaults.**i);
+    }
+    keys.push_back(std::move(info));
+  };
+  for (const SettingKey& k : kWrittenKeys) add(k, true);
+  for (const SettingKey& k : kReadOnlyKeys) add(k, false);
+  // The effect set has its own list format and is never written back.
+  SettingInfo effects;
+  effects.section = "Set";
+  effects.key = "useeffects";
+  effects.type = SettingType::EffectList;
+  effects.defaultText = kDefaultUseEffects;
+  keys.push_back(std::move(effects));
+  return keys;
+}
+
 }  // namespace morvel

@@ -185,4 +185,42 @@ void ReadBuiltInSettings(SaverState& state);
 void ReadUserSettings(SaverState& state);
 void SaveBuiltInSettings(SaverState& state);
 
+// The catalogue of the settings file: every section and every key the program
+// reads, with its type, its default as the file would write it, the values it
+// allows and what it does. The packer checks settings files against it and the
+// settings reference (docs/settings.md) is generated from it.
+enum class SettingType { Bool, Byte, Integer, Color, Text, EffectList };
+
+const char* SettingTypeName(SettingType type);
+
+struct SettingInfo {
+  std::string section;
+  std::string key;
+  SettingType type = SettingType::Text;
+  std::string defaultText;  // as the file writes it
+  bool written = false;     // written back when the settings are saved
+  // For numbers: the values that mean something; a value outside is read but
+  // acts as the text of `allowed` says. minimum > maximum: any value.
+  int32_t minimum = 1;
+  int32_t maximum = 0;
+  std::string allowed;      // allowed values in words; empty: any of the type
+  std::string description;  // one line: what the key does
+};
+
+struct SettingsSectionInfo {
+  const char* name;
+  const char* description;
+};
+
+// The keys of sections "Set" and "Caption", in the order the file is written
+// (the keys written back first, then those only read).
+const std::vector<SettingInfo>& SettingsCatalogue();
+// The bare keys of the record's tables, with type, default and whether they are
+// written back; SettingsCatalogue() adds what each one means.
+std::vector<SettingInfo> SettingsTableKeys();
+// Every section the program reads.
+const std::vector<SettingsSectionInfo>& SettingsSections();
+// The catalogue entry of a key (sections and keys without regard to case).
+const SettingInfo* FindSetting(std::string_view section, std::string_view key);
+
 }  // namespace morvel

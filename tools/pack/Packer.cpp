@@ -11,6 +11,7 @@
 
 #include "core/IniFile.h"
 #include "core/Package.h"
+#include "pack/Checks.h"
 #include "platform/sys/TempFile.h"
 #include "platform/sys/Zip.h"
 
@@ -52,15 +53,24 @@ uint64_t SizeOf(const std::string& path) {
   return size;
 }
 
-// A file, or every file directly inside a folder in name order.
-std::vector<std::string> Expand(const std::string& path) {
+// A file, or every file directly inside a folder in name order. Subfolders are
+// not searched; each one skipped, and a folder that gives no file, is a warning.
+std::vector<std::string> Expand(const std::string& path, const char* option, std::vector<std::string>& warnings) {
   std::error_code error;
   if (fs::is_directory(path, error)) {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(path, error))
-      if (entry.is_regular_file()) files.push_back(entry.path().string());
+    std::vector<std::string> files, skipped;
+    for (const auto& entry : fs::directory_iterator(path, error)) {
+      if (entry.is_regular_file())
+        files.push_back(entry.path().string());
+      else if (entry.is_directory())
+        skipped.push_back(entry.path().string());
+    }
     if (error) throw PackError("cannot read the folder " + path);
     std::sort(files.begin(), files.end());
+    std::sort(skipped.begin(), skipped.end());
+    for (const std::string& folder : skipped)
+      warnings.push_back(folder + ": subfolder skipped (" + option + " takes only the files directly in " + path + ")");
+    if (files.empty()) warnings.push_back(path + ": no files in this folder");
     return files;
   }
   if (!fs::exists(path, error)) throw PackError("missing file: " + path);
@@ -133,7 +143,7 @@ std::string StoredName(const std::string& path) {
   return name;
 }
 
-PackResult Pack(const PackOptions& options, const PackProgress& progress) {
+PackResult Pack(const PackOptions& options, const PackProgress& progress, const PackWarning& warn) {
   if (options.runtime.empty()) throw PackError("no run-time program given");
   if (options.output.empty()) throw PackError("no output file given");
   const uint64_t runtimeSize = SizeOf(options.runtime);
@@ -164,10 +174,12 @@ PackResult Pack(const PackOptions& options, const PackProgress& progress) {
     input.size = SizeOf(path);
     inputs.push_back(std::move(input));
   };
+  std::vector<std::string> warnings;
   auto addAll = [&](const std::vector<std::string>& paths, const std::vector<std::string>& lists, Input::List list,
                     const char* what) {
+    const char* option = list == Input::List::Music ? "--music" : "--picture";
     for (const std::string& path : paths)
-      for (const std::string& file : Expand(path)) add(file, list, StoredName(file));
+      for (const std::string& file : Expand(path, option, warnings)) add(file, list, StoredName(file));
     for (const std::string& listFile : lists)
       for (const std::string& file : ReadList(listFile, what)) add(file, list, StoredName(file));
   };
@@ -207,6 +219,7 @@ PackResult Pack(const PackOptions& options, const PackProgress& progress) {
     SizeOf(options.settingsFile);
     if (!ini.LoadFromFile(options.settingsFile)) throw PackError("cannot read the settings file " + options.settingsFile);
     if (settingsName.empty()) settingsName = fs::path(options.settingsFile).filename().string();
+    for (std::string& warning : CheckSettings(ini, options.settingsFile)) warnings.push_back(std::move(warning));
   }
   if (settingsName.empty()) settingsName = fs::path(options.output).stem().string() + ".ini";
   if (settingsName.find("**") != std::string::npos)
@@ -219,6 +232,41 @@ PackResult Pack(const PackOptions& options, const PackProgress& progress) {
                                        [](const Input& i) { return i.list == Input::List::Pictures; });
   const bool anyMusic =
       std::any_of(inputs.begin(), inputs.end(), [](const Input& i) { return i.list == Input::List::Music; });
+
+  // What the saver would not do as the inputs meant, said before anything is
+  // written.
+  const bool mp3ThroughMediaPlayer = ini.ReadBool("Set", "MediaPlayerMp3", false);
+  std::set<std::string> packedItems;
+  size_t shown = 0;  // pictures the saver can show
+  for (const Input& input : inputs) {
+    packedItems.insert(Fold(input.item));
+    std::string finding;
+    if (input.list == Input::List::Pictures) {
+      finding = CheckPicture(input.path);
+      if (finding.empty()) ++shown;
+    }
+    if (input.list == Input::List::Music) finding = CheckSong(input.path, mp3ThroughMediaPlayer);
+    if (!finding.empty()) warnings.push_back(std::move(finding));
+  }
+  if (anyMusic && !ini.ReadBool("Set", "PlayMusic", true))
+    warnings.push_back(options.settingsFile + ": PlayMusic=0, so the songs given are packed but not played");
+  // Without pictures given, the settings file's own list stays; with a package
+  // its entries show only when they name a packed file.
+  if (!anyPictures) {
+    for (const std::string& entry : ini.ReadSection("Pictures")) {
+      if (!ini.ReadBool("Pictures", entry, true)) continue;
+      const size_t cut = entry.find_last_of("/\\:");
+      const std::string name = cut == std::string::npos ? entry : entry.substr(cut + 1);
+      if (packedItems.count(Fold(name)) > 0) ++shown;
+    }
+  }
+  if (shown == 0) warnings.push_back("no pictures to show: the saver will show only its background (see --picture)");
+  if (warn)
+    for (const std::string& warning : warnings) warn(warning);
+  if (options.strict && !warnings.empty())
+    throw PackError(std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning" : " warnings") +
+                    " and --strict: nothing written");
+
   if (anyPictures) ini.EraseSection("Pictures");
   if (anyMusic) ini.EraseSection("Music");
 
@@ -324,6 +372,7 @@ PackResult Pack(const PackOptions& options, const PackProgress& progress) {
   result.items = inputs.size();
   result.decoder = decoder;
   result.mp3WithoutDecoder = anyMp3 && decoder.empty();
+  result.warnings = std::move(warnings);
   result.bytes = fs::file_size(options.output, error);
   return result;
 }

@@ -43,10 +43,16 @@ struct PackOptions {
   std::string decoder;
   bool noDecoder = false;
   std::vector<std::string> plain;    // item names stored as plain bytes
+  // Any warning refuses the pack: PackError, nothing written.
+  bool strict = false;
 };
 
 // Called after each item with the bytes packed so far and in total.
 using PackProgress = std::function<void(uint64_t done, uint64_t total, const std::string& item)>;
+
+// Called with each warning, one line of text naming the file or key, before
+// anything is written.
+using PackWarning = std::function<void(const std::string& warning)>;
 
 struct PackResult {
   size_t items = 0;
@@ -55,6 +61,10 @@ struct PackResult {
   // Songs in MP3 and no decoder library packed: the saver plays them only where
   // the library is installed.
   bool mp3WithoutDecoder = false;
+  // What the saver will not do as the inputs may have meant: files that are not
+  // pictures or songs, no pictures at all, skipped subfolders, songs that will
+  // not play, settings the run-time does not read or cannot parse.
+  std::vector<std::string> warnings;
 };
 
 // The decoder library in the run-time's folder, where the run-time loads it
@@ -62,8 +72,10 @@ struct PackResult {
 std::string DecoderBeside(const std::string& runtime);
 
 // Writes the saver. The output is written under a temporary name and renamed when
-// complete, so it is either the whole saver or left as it was. Throws PackError.
-PackResult Pack(const PackOptions& options, const PackProgress& progress = {});
+// complete, so it is either the whole saver or left as it was. Throws PackError;
+// with options.strict also when there is any warning, after passing them all to
+// `warn`.
+PackResult Pack(const PackOptions& options, const PackProgress& progress = {}, const PackWarning& warn = {});
 
 // The name an input file is stored under: its file name with ':' and '\' (which
 // settings paths read as folder separators) turned into '_'.

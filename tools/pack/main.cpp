@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pack/Packer.h"
+#include "pack/SettingsReference.h"
 
 namespace {
 
@@ -39,12 +40,22 @@ const char kUsage[] =
     "                        only where the library is installed\n"
     "  --plain NAME          store the item NAME as plain bytes instead of a ZIP\n"
     "                        archive (for example --plain song.mp3); repeatable\n"
+    "  --strict              refuse to write the saver when there is any warning\n"
+    "  --settings-reference  print every section and key of the settings file\n"
+    "                        (type, default, allowed values, effect) and end\n"
     "  --quiet               no progress report\n"
     "  --help                this text\n"
     "\n"
     "Files are stored under their file name (\":\" and \"\\\" become \"_\"); two files\n"
     "with the same name, a name containing \"**\", a missing or unreadable input, and\n"
-    "a settings file too large for the end of the saver are refused.\n";
+    "a settings file too large for the end of the saver are refused.\n"
+    "\n"
+    "Warnings, one line each on standard error: a file that is not a picture or a\n"
+    "song by its content (or that the saver would decode as another kind), no\n"
+    "picture to show, a skipped subfolder, songs while PlayMusic is 0, unknown\n"
+    "sections and keys of the settings file, and values that do not parse for\n"
+    "their key. With --strict any warning ends the packer with status 1 and\n"
+    "nothing written.\n";
 
 }  // namespace
 
@@ -59,6 +70,14 @@ int main(int argc, char** argv) {
     }
     if (arg == "--quiet") {
       quiet = true;
+      continue;
+    }
+    if (arg == "--settings-reference") {
+      std::fputs(morvel::pack::SettingsReference().c_str(), stdout);
+      return 0;
+    }
+    if (arg == "--strict") {
+      options.strict = true;
       continue;
     }
     if (arg == "--no-decoder") {
@@ -114,7 +133,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "morvel-pack: %3d%%  %s\n", percent, item.c_str());
   };
   try {
-    const auto result = morvel::pack::Pack(options, progress);
+    auto warn = [](const std::string& warning) { std::fprintf(stderr, "morvel-pack: warning: %s\n", warning.c_str()); };
+    const auto result = morvel::pack::Pack(options, progress, warn);
     if (!quiet)
       std::fprintf(stderr, "morvel-pack: wrote %s (%zu files, %llu bytes)\n", options.output.c_str(), result.items,
                    static_cast<unsigned long long>(result.bytes));
