@@ -137,6 +137,9 @@ const KeyNotes kNotes[] = {
     {"Build_ShowInstallLicense", kNoEffect},
     {"Build_LicenseText", kNoEffect},
     {"MorvelWebsite", "Address on the settings dialog's \"Powered by\" line; empty hides the line."},
+    {"MaxItemSizeMB",
+     "Largest package item that is extracted, in MiB, packed or unpacked; larger items are skipped. 0 or less means "
+     "512."},
     {"useeffects",
      "The styles drawn at random for pictures without their own list in section \"effects\".",
      1, kAny, "style numbers 0 to 150, each followed by a comma; text after the last comma is ignored"},

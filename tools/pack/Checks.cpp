@@ -38,13 +38,6 @@ bool MpegFrameAt(const std::string& b, size_t at) {
 }
 
 // A colour as people write it: "#rrggbb".
-bool IsHashColor(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text.size() == 7 && text[0] == '#' &&
-         std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
-}
-
 std::string Range(const SettingInfo& info) {
   return std::to_string(info.minimum) + " to " + std::to_string(info.maximum);
 }
@@ -78,8 +71,7 @@ std::string CheckValue(const SettingInfo& info, const std::string& value) {
       return finding.empty() ? finding : "[" + info.section + "] " + info.key + ": " + finding;
     }
     case SettingType::Color:
-      if (IsHashColor(value)) return {};
-      if (!ParseIniInteger(value))
+      if (!ParseColorSetting(value))
         return "[" + shown + " is not a colour (a number 0x00BBGGRR or #rrggbb); the saver uses " + info.defaultText;
       return {};
     default:
