@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
-  libjpeg62-turbo-dev libgif-dev libpng-dev libpixman-1-dev libzip-dev
+  libjpeg62-turbo-dev libexif-dev libgif-dev libpng-dev libpixman-1-dev libzip-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libmpg123-dev libfltk1.3-dev fonts-comic-neue fonts-liberation2
   libmp3lame-dev libvorbis-dev libflac-dev timgm6mb-soundfont

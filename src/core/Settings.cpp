@@ -66,6 +66,7 @@ const SettingKey kReadOnlyKeys[] = {
     SET_KEY(Build_BannerTips), SET_KEY(Build_BannerURL), SET_KEY(Build_BannerImage),
     SET_KEY(Build_UseStaticPreview), SET_KEY(Build_StaticImage), SET_KEY(Build_ShowInstallLicense),
     SET_KEY(Build_LicenseText), SET_KEY(MorvelWebsite), SET_KEY(MaxItemSizeMB),
+    SET_KEY(ExifOrientation),
 };
 
 #undef SET_KEY

@@ -142,6 +142,9 @@ struct TSaverSetting {
   // The largest package item, packed or unpacked, that is extracted, in MiB; 0 or
   // less means the default. A builder's key: the settings dialog leaves it alone.
   int32_t MaxItemSizeMB = 512;
+  // JPEG pictures are turned the right way up by their EXIF orientation; 0
+  // shows them as stored, for savers made before pictures were turned.
+  bool ExifOrientation = true;
 
   friend bool operator==(const TSaverSetting&, const TSaverSetting&) = default;
 };

@@ -140,6 +140,8 @@ const KeyNotes kNotes[] = {
     {"MaxItemSizeMB",
      "Largest package item that is extracted, in MiB, packed or unpacked; larger items are skipped. 0 or less means "
      "512."},
+    {"ExifOrientation",
+     "JPEG pictures are turned the right way up by the orientation their camera recorded; 0 shows them as stored."},
     {"useeffects",
      "The styles drawn at random for pictures without their own list in section \"effects\".",
      1, kAny, "style numbers 0 to 150, each followed by a comma; text after the last comma is ignored"},

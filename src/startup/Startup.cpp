@@ -17,6 +17,7 @@
 #include "platform/sys/Text.h"
 #include "startup/CommandLine.h"
 #include "startup/SaverWindow.h"
+#include "transition/PictureLoad.h"
 
 namespace morvel {
 
@@ -111,6 +112,7 @@ void LoadSaverData(SaverState& state) {
   // The registry belongs to installed savers; one without a package is
   // configured through the file beside it alone.
   if (state.PackagePresent) ReadUserSettings(state);
+  SetFollowExifOrientation(state.Setting.ExifOrientation);
   LoadList("Pictures", state.Setting.PictureList);
   LoadList("Music", state.Setting.MusicList);
   LoadList("Flash", state.Setting.FlashList);

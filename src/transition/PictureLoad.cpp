@@ -3,10 +3,12 @@
 // component's colour, except BMP, whose pixels stay as decoded.
 #include "transition/PictureLoad.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/image/Decode.h"
+#include "platform/image/Orientation.h"
 
 namespace morvel {
 namespace {
@@ -14,16 +16,31 @@ namespace {
 // The redraw of a picture of any other kind onto a bitmap filled with color.
 Bitmap RedrawAsBitmap(const DecodedImage& image, Color color) { return ComposeOver(image, color); }
 
+std::atomic<bool> followExifOrientation{true};
+
 }  // namespace
+
+void SetFollowExifOrientation(bool on) { followExifOrientation.store(on); }
+bool FollowExifOrientation() { return followExifOrientation.load(); }
 
 Size LoadJpegFile(Bitmap& bitmap, const std::string& fileName, const ReducedDecode& reduce) {
   std::error_code ec;
   if (!std::filesystem::exists(fileName, ec)) return bitmap.GetSize();
+  const int orientation = FollowExifOrientation() ? ReadExifOrientation(fileName) : 1;
+  const bool swap = SwapsSides(orientation);
   JpegOptions options;
-  options.minimumSize = reduce.minimumSize;
+  if (reduce.minimumSize && swap) {
+    // The fit is for the upright picture, whose sides are the stored one's swapped.
+    options.minimumSize = [&reduce](Size stored) {
+      const Size needed = reduce.minimumSize(Size{stored.height, stored.width});
+      return Size{needed.height, needed.width};
+    };
+  } else {
+    options.minimumSize = reduce.minimumSize;
+  }
   JpegResult r = DecodeJpeg(fileName, options);
-  bitmap = std::move(r.pixels);
-  return r.fullSize;
+  bitmap = orientation == 1 ? std::move(r.pixels) : ApplyOrientation(r.pixels, orientation);
+  return swap ? Size{r.fullSize.height, r.fullSize.width} : r.fullSize;
 }
 
 void LoadGifFile(Bitmap& bitmap, const std::string& fileName, Color color) {

@@ -26,6 +26,11 @@ struct ReducedDecode {
 // GIF and BMP are redrawn onto color, so their transparent parts show it.
 Size LoadPictureByKind(Bitmap& target, const std::string& fileName, Color color, const ReducedDecode& reduce = {});
 
+// Whether JPEG pictures are turned the right way up by their EXIF orientation
+// (on unless the saver's settings turn it off). Read at every load.
+void SetFollowExifOrientation(bool on);
+bool FollowExifOrientation();
+
 // The two decoder calls: each fills bitmap from the file. LoadJpegFile does
 // nothing when the file does not exist; LoadGifFile lays the first image over
 // color.

@@ -63,8 +63,9 @@ TEST(SettingsCatalogue, NamesAndDefaultsAreThoseTheReaderUses) {
   for (const SettingInfo& info : SettingsCatalogue()) {
     SCOPED_TRACE(info.section + "/" + info.key);
     const std::string section = "[" + info.section + "]\r\n";
-    if (info.key != "Back_Image_Path")  // its default depends on the install folder
+    if (info.key != "Back_Image_Path") {  // its default depends on the install folder
       EXPECT_EQ(Read(section + info.key + "=" + info.defaultText + "\r\n"), defaults);
+    }
     EXPECT_NE(Read(section + info.key + "=" + OtherValue(info) + "\r\n"), defaults);
   }
   EXPECT_EQ(defaults.Back_Image_Path, "/install/background/");

@@ -53,6 +53,109 @@ Bitmap Solid(int32_t w, int32_t h, Color c) {
   return b;
 }
 
+// The upright test picture: 3 x 2 blocks of 16 pixels, each block its own colour.
+constexpr int32_t kBlock = 16, kUprightW = 3 * kBlock, kUprightH = 2 * kBlock;
+Color BlockColor(int32_t x, int32_t y) {
+  static const Color colours[2][3] = {{MakeColor(230, 30, 30), MakeColor(30, 200, 30), MakeColor(30, 30, 230)},
+                                      {MakeColor(240, 240, 40), MakeColor(40, 230, 230), MakeColor(230, 40, 230)}};
+  return colours[y / kBlock][x / kBlock];
+}
+
+// The picture as a camera stores it for an EXIF orientation, built from the
+// tag's own definition: where the stored picture's first row and first column
+// lie in the upright picture (1: top and left, 2: top and right, 3: bottom and
+// right, 4: bottom and left, 5: left and top, 6: right and top, 7: right and
+// bottom, 8: left and bottom).
+Bitmap StoredFor(int orientation) {
+  enum Side { Top, Bottom, Left, Right };
+  static const Side rowSide[9] = {Top, Top, Top, Bottom, Bottom, Left, Right, Right, Left};
+  static const Side colSide[9] = {Left, Left, Right, Right, Left, Top, Top, Bottom, Bottom};
+  const bool swap = orientation >= 5;
+  Bitmap stored(swap ? kUprightH : kUprightW, swap ? kUprightW : kUprightH);
+  for (int32_t r = 0; r < stored.Height(); ++r) {
+    for (int32_t c = 0; c < stored.Width(); ++c) {
+      int32_t x = 0, y = 0;
+      switch (rowSide[orientation]) {
+        case Top: y = r; break;
+        case Bottom: y = kUprightH - 1 - r; break;
+        case Left: x = r; break;
+        case Right: x = kUprightW - 1 - r; break;
+      }
+      switch (colSide[orientation]) {
+        case Top: y = c; break;
+        case Bottom: y = kUprightH - 1 - c; break;
+        case Left: x = c; break;
+        case Right: x = kUprightW - 1 - c; break;
+      }
+      stored.SetPixel(c, r, BlockColor(x, y));
+    }
+  }
+  return stored;
+}
+
+// An EXIF block that holds only the orientation tag, big-endian as many cameras
+// write it, put right after the JPEG's start marker.
+std::vector<char> WithOrientation(std::vector<char> jpeg, int orientation) {
+  const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0,                     // identifier
+                          'M', 'M', 0, 42, 0, 0, 0, 8,                   // TIFF header, first directory at 8
+                          0, 1,                                          // one entry
+                          0x01, 0x12, 0, 3, 0, 0, 0, 1,                  // orientation, SHORT, one value
+                          0, static_cast<uint8_t>(orientation), 0, 0,    // the value
+                          0, 0, 0, 0};                                   // no next directory
+  const size_t length = sizeof exif + 2;
+  std::vector<char> segment = {static_cast<char>(0xFF), static_cast<char>(0xE1), static_cast<char>(length >> 8),
+                               static_cast<char>(length & 0xFF)};
+  segment.insert(segment.end(), exif, exif + sizeof exif);
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  return jpeg;
+}
+
+// Every orientation comes out upright: the size of the upright picture and each
+// block's colour at its centre (JPEG keeps flat blocks close to their colour).
+TEST_F(PictureLoadTest, JpegPicturesAreTurnedUprightByTheirExifOrientation) {
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    const std::string name = "o" + std::to_string(orientation) + ".jpg";
+    EncodeJpeg(StoredFor(orientation), Path("plain.jpg"));
+    Write(name, WithOrientation(Read("plain.jpg"), orientation));
+    Bitmap target;
+    EXPECT_EQ(LoadPictureByKind(target, Path(name), clBlack), (Size{kUprightW, kUprightH})) << orientation;
+    ASSERT_EQ(target.GetSize(), (Size{kUprightW, kUprightH})) << orientation;
+    for (int32_t by = 0; by < 2; ++by) {
+      for (int32_t bx = 0; bx < 3; ++bx) {
+        const int32_t x = bx * kBlock + kBlock / 2, y = by * kBlock + kBlock / 2;
+        const Color got = target.Pixel(x, y), want = BlockColor(x, y);
+        EXPECT_NEAR(ColorR(got), ColorR(want), 24) << orientation << " block " << bx << "," << by;
+        EXPECT_NEAR(ColorG(got), ColorG(want), 24) << orientation << " block " << bx << "," << by;
+        EXPECT_NEAR(ColorB(got), ColorB(want), 24) << orientation << " block " << bx << "," << by;
+      }
+    }
+  }
+}
+
+// With the setting off a picture is shown as stored; a reduced decode of a
+// turned picture is asked for the upright picture's sides.
+TEST_F(PictureLoadTest, ExifOrientationCanBeTurnedOffAndFitsTheUprightPicture) {
+  EncodeJpeg(StoredFor(6), Path("plain.jpg"));
+  Write("o6.jpg", WithOrientation(Read("plain.jpg"), 6));
+  SetFollowExifOrientation(false);
+  Bitmap stored;
+  const Size declared = LoadPictureByKind(stored, Path("o6.jpg"), clBlack);
+  SetFollowExifOrientation(true);
+  EXPECT_EQ(declared, (Size{kUprightH, kUprightW}));
+  EXPECT_EQ(stored.GetSize(), (Size{kUprightH, kUprightW}));
+
+  Size asked{};
+  ReducedDecode reduce;
+  reduce.minimumSize = [&asked](Size full) {
+    asked = full;
+    return Size{full.width / 2, full.height / 2};
+  };
+  Bitmap upright;
+  EXPECT_EQ(LoadPictureByKind(upright, Path("o6.jpg"), clBlack, reduce), (Size{kUprightW, kUprightH}));
+  EXPECT_EQ(asked, (Size{kUprightW, kUprightH}));
+  EXPECT_EQ(upright.GetSize(), (Size{kUprightW / 2, kUprightH / 2}));
+}
+
 TEST(PictureLoadNames, UpperExtension) {
   EXPECT_EQ(UpperExtension("a/b/photo.Jpg"), ".JPG");
   EXPECT_EQ(UpperExtension("photo.tar.jpeg"), ".JPEG");
