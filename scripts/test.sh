@@ -25,4 +25,7 @@ cmake --build "$tsan" -j "$jobs" --target test_platform test_transition
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 600 \
       -R '^(HeadlessThreadTest|ScreenTest|AnimateThreadTest)\.' || status=$?
+
+# The fuzz targets, each for a short bounded time, in a clang build of their own.
+scripts/fuzz.sh --ci || status=$?
 exit "$status"
