@@ -23,7 +23,7 @@ const char* ExtensionFor(std::string_view bytes) {
   if (StartsWith(bytes, "BM"sv)) return ".bmp";
   if (StartsWith(bytes, "\xFF\xD8\xFF"sv)) return ".jpe";
   if (StartsWith(bytes, "GIF8"sv)) return ".gif";
-  if (StartsWith(bytes, "RIFF"sv) && bytes.substr(8, 4) == "WEBP"sv) return ".webp";
+  if (bytes.size() >= 12 && StartsWith(bytes, "RIFF"sv) && bytes.substr(8, 4) == "WEBP"sv) return ".webp";
   if (StartsWith(bytes, "II*\0"sv) || StartsWith(bytes, "MM\0*"sv)) return ".tif";
   return ".tga";
 }
