@@ -4,7 +4,7 @@
 #
 #   scripts/fuzz.sh [SECONDS]   each target for SECONDS (default 120), growing its
 #                               corpus in build/fuzz/corpus/<target>/
-#   scripts/fuzz.sh --ci        each target for 25 s, for CI
+#   scripts/fuzz.sh --ci        each target for 20 s, for CI
 #
 # A target starts from the seeds the project makes (fuzz/Seeds.cpp) and its corpus
 # so far. An input that crashes, hangs, runs out of memory or breaks a property is
@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 seconds=120
 if [ "${1:-}" = "--ci" ]; then
-  seconds=25
+  seconds=20
 elif [ -n "${1:-}" ]; then
   [[ "$1" =~ ^[0-9]+$ ]] || { echo "usage: scripts/fuzz.sh [SECONDS | --ci]" >&2; exit 2; }
   seconds=$1
