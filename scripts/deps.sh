@@ -10,6 +10,7 @@ packages=(
   libmpg123-dev libfltk1.3-dev fonts-comic-neue fonts-liberation2
   libmp3lame-dev libvorbis-dev libflac-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-dev
   xvfb xauth xdotool x11-utils imagemagick zip unzip
   desktop-file-utils xscreensaver mate-screensaver dbus-daemon libglib2.0-bin
   libx11-dev x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy

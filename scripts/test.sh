@@ -33,6 +33,10 @@ for preset in "${presets[@]}"; do
   fi
 done
 
+# The fuzz targets, each for a short bounded time, in a clang build of their own.
+echo "== fuzz"
+scripts/fuzz.sh --ci || failed+=(fuzz)
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: failed: ${failed[*]}" >&2
   exit 1

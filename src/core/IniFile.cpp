@@ -102,6 +102,10 @@ void IniFile::LoadFromText(std::string_view bytes) {
     size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
     std::string_view line = Trim(std::string_view(text).substr(pos, end - pos));
+    // A mark at the start of any other line goes as well: written back as the
+    // file's first line, it would be taken for the file's own mark and dropped,
+    // and "\xEF\xBB\xBF[Set]" would turn from a stray line into a section.
+    while (line.substr(0, 3) == "\xEF\xBB\xBF") line = Trim(line.substr(3));
     pos = end;
     if (pos < text.size() && text[pos] == '\r') ++pos;
     if (pos < text.size() && text[pos] == '\n') ++pos;
