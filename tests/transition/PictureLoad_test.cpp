@@ -265,12 +265,6 @@ TEST_F(PictureLoadTest, ReducedJpegDecodePreparesToTheFullSizeResult) {
 // target as it was. Under AddressSanitizer an overrun or a huge allocation ends
 // the test.
 TEST_F(PictureLoadTest, DamagedAndHostileFilesFailCleanly) {
-#if defined(__SANITIZE_THREAD__)
-  // This test is about memory: it relies on AddressSanitizer to end it on an
-  // overrun or a huge allocation. ThreadSanitizer's allocator has no such limit,
-  // and the huge declared sizes make the run outlast the test's time limit.
-  GTEST_SKIP() << "a memory test, run in the AddressSanitizer build";
-#endif
   Bitmap photo(64, 48);
   for (int32_t y = 0; y < 48; ++y)
     for (int32_t x = 0; x < 64; ++x) photo.SetPixel(x, y, MakeColor(x * 4, y * 5, (x ^ y) * 4));
