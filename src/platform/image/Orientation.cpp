@@ -2,15 +2,40 @@
 #include "platform/image/Orientation.h"
 
 #include <libexif/exif-data.h>
+#include <libexif/exif-loader.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "platform/image/Decode.h"
+#include "platform/image/FileCheck.h"
 
 namespace morvel {
 
 int ReadExifOrientation(const std::string& path) {
-  std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_data_new_from_file(path.c_str()),
-                                                             &exif_data_unref);
+  // Opened as every picture is, so that a pipe or a device can never block here.
+  FILE* file = nullptr;
+  try {
+    file = OpenPictureFile(path);
+  } catch (const ImageError&) {
+    return 1;
+  }
+  std::unique_ptr<FILE, decltype(&std::fclose)> closer(file, &std::fclose);
+  std::unique_ptr<ExifLoader, decltype(&exif_loader_unref)> loader(exif_loader_new(), &exif_loader_unref);
+  if (!loader) return 1;
+  // The loader takes bytes until it has the EXIF block or knows there is none;
+  // the block lies near the start of a JPEG file, so a bounded read suffices.
+  constexpr size_t kMaxRead = 1 << 20;
+  unsigned char buffer[4096];
+  size_t total = 0;
+  while (total < kMaxRead) {
+    const size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    if (got == 0) break;
+    total += got;
+    if (exif_loader_write(loader.get(), buffer, static_cast<unsigned int>(got)) == 0) break;
+  }
+  std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_loader_get_data(loader.get()), &exif_data_unref);
   if (!data) return 1;
   ExifEntry* entry = exif_data_get_entry(data.get(), EXIF_TAG_ORIENTATION);
   if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || entry->size < 2) return 1;
