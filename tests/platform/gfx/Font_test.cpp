@@ -95,9 +95,9 @@ TEST(Font, BoldItalicUnderlinedVariant) {
 
 TEST(Font, SizesAreHeldToWhatCanBeDrawnAndWidthsDoNotOverflow) {
   auto lineHeight = [](int32_t size) {
-    FontSpec spec;
-    spec.size = size;
-    return Font(spec).Measure(kCaption).height;
+    FontSpec fontSpec;
+    fontSpec.size = size;
+    return Font(fontSpec).Measure(kCaption).height;
   };
   const int32_t largest = kMaxFontPixels * 72 / 96;  // points
   struct Case {
@@ -110,9 +110,9 @@ TEST(Font, SizesAreHeldToWhatCanBeDrawnAndWidthsDoNotOverflow) {
   EXPECT_LT(lineHeight(largest), 2 * kMaxFontPixels);
 
   // Six hundred thousand glyphs of the largest size are wider than 32 bits count.
-  FontSpec spec;
-  spec.size = largest;
-  const Font font(spec);
+  FontSpec fontSpec;
+  fontSpec.size = largest;
+  const Font font(fontSpec);
   const int64_t one = font.Extent("W").width;
   const int64_t advance = font.Extent("WW").width - one;
   ASSERT_GT(advance, 0);
