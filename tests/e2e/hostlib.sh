@@ -14,6 +14,7 @@
 #   own_windows PID...             visible windows the processes made of their own
 #   extraction_files               files left in the saver's extraction folders
 #   wait_picture PATTERN SECONDS F the first picture on the screen
+#   host_pictures_change PATTERN WORK  the 30 s of changing pictures in the host
 #
 # The hosts refuse to run display modes as root (XScreenSaver) or are meant for a
 # desktop user, so under root (as CI runs) the tests run them as the unprivileged
@@ -195,6 +196,33 @@ wait_picture() {
   done
   echo "no picture on the screen $seconds s after the activation ($(describe "$file"))"
   return 1
+}
+
+# The hosted saver's 30 seconds: after its first picture, screenshots at 5, 15
+# and 30 s each show a picture, all differ, and the saver (a process of the user
+# running PATTERN) draws into the host's window with none of its own. Keeps the
+# screenshots in WORK; prints what went wrong and fails otherwise.
+host_pictures_change() {
+  local pattern=$1 work=$2 why start at shot pids windows
+  why=$(wait_picture "$pattern" 30 "$work/first.png") || { echo "$why"; return 1; }
+  start=$(date +%s%N)
+  local shots=()
+  for at in 5 15 30; do
+    sleep_until "$start" "$at"
+    shot=$work/shot-$at.png
+    import -window root "$shot"
+    pids=$(user_processes "$pattern")
+    [ -n "$pids" ] || { echo "the saver no longer runs at $at s"; return 1; }
+    # shellcheck disable=SC2086
+    windows=$(own_windows $pids)
+    [ -z "$windows" ] ||
+      { echo "the saver shows a window of its own at $at s instead of drawing into the host's: $windows"; return 1; }
+    is_picture "$shot" || { echo "the screen at $at s shows no picture ($(describe "$shot"))"; return 1; }
+    shots+=("$shot")
+  done
+  differ "${shots[0]}" "${shots[1]}" || { echo "the screen did not change between 5 and 15 s"; return 1; }
+  differ "${shots[1]}" "${shots[2]}" || { echo "the screen did not change between 15 and 30 s"; return 1; }
+  differ "${shots[0]}" "${shots[2]}" || { echo "the screens at 5 and 30 s are the same"; return 1; }
 }
 
 # Sleeps until SECONDS after the moment START (from date +%s%N).

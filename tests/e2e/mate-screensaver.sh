@@ -83,25 +83,7 @@ done
 
 as_user mate-screensaver-command --activate >>"$work/command.log" 2>&1 || fail "mate-screensaver-command --activate failed"
 wait_started "$program" 20 >/dev/null || fail "the MATE screen saver did not start the saver"
-why=$(wait_picture "$program" 30 "$work/first.png") || fail "$why"
-start=$(date +%s%N)
-
-shots=()
-for at in 5 15 30; do
-  sleep_until "$start" "$at"
-  shot=$work/shot-$at.png
-  import -window root "$shot"
-  pids=$(user_processes "$program")
-  [ -n "$pids" ] || fail "the saver no longer runs at $at s"
-  # shellcheck disable=SC2086
-  windows=$(own_windows $pids)
-  [ -z "$windows" ] || fail "the saver shows a window of its own at $at s instead of drawing into the host's: $windows"
-  is_picture "$shot" || fail "the screen at $at s shows no picture ($(describe "$shot"))"
-  shots+=("$shot")
-done
-differ "${shots[0]}" "${shots[1]}" || fail "the screen did not change between 5 and 15 s"
-differ "${shots[1]}" "${shots[2]}" || fail "the screen did not change between 15 and 30 s"
-differ "${shots[0]}" "${shots[2]}" || fail "the screens at 5 and 30 s are the same"
+why=$(host_pictures_change "$program" "$work") || fail "$why"
 
 as_user mate-screensaver-command --deactivate >>"$work/command.log" 2>&1 || fail "mate-screensaver-command --deactivate failed"
 wait_gone "$program" 2 || fail "the saver still runs two seconds after --deactivate: $(user_processes "$program")"
