@@ -55,26 +55,22 @@ CONF
 mkdir "$work/confdir"
 
 # start_two_monitors: the server on a free display number, DISPLAY set, and
-# its two outputs placed side by side.
+# its two outputs placed side by side. The server picks the number itself and
+# writes it to the given descriptor once it accepts clients, so two tests
+# starting servers at once never share one.
 start_two_monitors() {
-  local n display=""
-  for n in $(seq 120 199); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xorg ":$n" -config "$work/xorg.conf" -configdir "$work/confdir" -noreset -nolisten tcp \
-      -logfile "$work/xorg.log" >"$work/xorg.out" 2>&1 &
-    xorg=$!
-    for _ in $(seq 100); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; break; fi
-      kill -0 "$xorg" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$display" ] && break
-    kill "$xorg" 2>/dev/null || true
-    wait "$xorg" 2>/dev/null || true
-    xorg=""
+  local number="" _
+  Xorg -displayfd 3 -config "$work/xorg.conf" -configdir "$work/confdir" -noreset -nolisten tcp \
+    -logfile "$work/xorg.log" 3>"$work/display-number" >"$work/xorg.out" 2>&1 &
+  xorg=$!
+  for _ in $(seq 300); do # a bounded wait: thirty seconds on a busy machine
+    number=$(tr -dc 0-9 <"$work/display-number")
+    [ -n "$number" ] && break
+    kill -0 "$xorg" 2>/dev/null || break
+    sleep 0.1
   done
-  [ -n "$display" ] || fail "the dummy X server did not start: $(tail -5 "$work/xorg.log" 2>/dev/null)"
-  export DISPLAY="$display"
+  [ -n "$number" ] || fail "the dummy X server did not start: $(tail -5 "$work/xorg.log" 2>/dev/null)"
+  export DISPLAY=":$number"
   xrandr --newmode "800x600_t" 40.00 800 840 968 1056 600 601 605 628
   xrandr --addmode DUMMY1 800x600_t
   xrandr --output DUMMY0 --mode 1024x768 --pos 0x0 --output DUMMY1 --mode 800x600_t --pos 1024x0

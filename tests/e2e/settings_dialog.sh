@@ -22,38 +22,19 @@ fail() {
   exit 1
 }
 
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
+
 work=$(mktemp -d)
-xvfb=""
 saver=""
 cleanup() {
   if [ -n "$saver" ]; then kill "$saver" 2>/dev/null || true; wait "$saver" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# start_xvfb: a virtual display on a number nobody uses (Xvfb refuses one that
-# is taken, so a few are tried); sets xvfb and DISPLAY.
-start_xvfb() {
-  local n display=""
-  for n in $(seq 120 199); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; break; fi
-      kill -0 "$xvfb" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$display" ] && break
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=""
-  done
-  [ -n "$display" ] || fail "no virtual display could be started"
-  export DISPLAY="$display"
-}
-start_xvfb
+xvfb_start --size 1024x768 || fail "no virtual display could be started"
 unset WAYLAND_DISPLAY
 
 # The run's own per-user folders; the user settings live in the default place,
