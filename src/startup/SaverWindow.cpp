@@ -8,6 +8,7 @@
 
 #include "core/Password.h"
 #include "platform/audio/SongOutput.h"
+#include "platform/sys/Trace.h"
 #include "platform/ui/sdl/SdlApplication.h"
 #include "startup/Startup.h"
 #include "windows/FullscreenFormP.h"
@@ -29,6 +30,7 @@ void RunFullscreen(SaverState& state, ui::Application& app, bool restoreForegrou
     TFullscreenForm form(app);
     app.SetMainWindow(&form.Window());
     form.Show();
+    trace::Phase("window-shown");
     app.Run();
   }
   if (restoreForeground && state.PreviousForeground != 0) app.SetForegroundWindow(state.PreviousForeground);
@@ -40,6 +42,7 @@ int RunFullscreenOnDisplay(SaverState& state, const ApplicationFactory& makeApp,
   std::unique_ptr<ui::Application> app;
   try {
     app = makeApp();
+    trace::Phase("display");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "morvel: %s\n", e.what());
     return 1;

@@ -10,6 +10,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Random.h"
+#include "platform/sys/Trace.h"
 #include "platform/sys/Text.h"
 #include "startup/SaverWindow.h"
 
@@ -104,12 +105,14 @@ void LoadSaverData(SaverState& state) {
   // The registry belongs to installed savers; one without a package is
   // configured through the file beside it alone.
   if (state.PackagePresent) ReadUserSettings(state);
+  trace::Phase("settings");
   LoadList("Pictures", state.Setting.PictureList);
   LoadList("Music", state.Setting.MusicList);
   LoadList("Flash", state.Setting.FlashList);
   LoadList("Video", state.Setting.VideoList);
   LoadList("Web", state.Setting.WebList);
   ShuffleLists();
+  trace::Phase("lists");
 }
 
 bool IsStaticPreview(SaverState& state) {
@@ -139,6 +142,7 @@ int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceL
     lock.reset();
     return 0;
   }
+  trace::Phase("lock");
 
   SaverState& state = State();
   try {
@@ -148,6 +152,7 @@ int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceL
     if (!state.Arguments.empty()) state.Arguments[0] = ProgramPathFromArgv0(state.Arguments[0]);
     ParseCommandLine(state);
     LocatePackage();
+    trace::Phase("package");
     LoadSaverData(state);
   } catch (const std::exception& e) {
     // Start-up does not go on with half-loaded settings or lists.

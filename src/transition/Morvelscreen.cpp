@@ -8,6 +8,7 @@
 #include "platform/Check.h"
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Region.h"
+#include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "transition/AnimateThread.h"
@@ -247,6 +248,7 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
     ReducedDecode reduce;
     if (!AutoSize() || Align() != ui::alNone) reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
     in.sourceSize = LoadPictureByKind(loaded, fileName, Color(), reduce);
+    trace::Phase("picture-decoded", fileName);
     picture_ = std::move(loaded);
     PictureChanged();
     in.clientWidth = Width();
@@ -263,6 +265,7 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
   } catch (...) {
     // Preparation stops where it failed; what it reached is kept.
   }
+  trace::Phase("picture-prepared");
   contentRect_ = state.contentRect;
   previousPicture_ = std::move(state.previousPicture);
   if (!state.picture.Empty()) {
@@ -308,6 +311,7 @@ void TCustomMorvelscreen::PrepareTransition() {
   DrawBitmap(*newBitmap, 0, 0, picture_);
   oldBitmap_ = std::move(oldBitmap);
   newBitmap_ = std::move(newBitmap);
+  firstFrame_ = true;
   SetProgress(reverse_.load() ? 100 : 0);
 }
 
@@ -317,6 +321,8 @@ void TCustomMorvelscreen::SetProgress(uint8_t value) {
   if (value < progress_.load() && !painting_) InvalidateFrameRect(display_.Bounds());
   progress_.store(value);
   RenderFrame();
+  trace::FrameRendered(Delay.load(), firstFrame_);
+  firstFrame_ = false;
   if (!destroying_ && OnProgress) OnProgress(*this);
 }
 

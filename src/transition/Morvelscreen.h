@@ -184,6 +184,8 @@ class TCustomMorvelscreen : public ui::Control {
   bool painting_ = false;
   std::atomic<bool> stopping_{false};
   bool destroying_ = false;
+  // The next frame is the first of its transition (for the start-up trace).
+  bool firstFrame_ = false;
 
   Bitmap display_;
   Bitmap offscreen_;
