@@ -5,12 +5,14 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
-  libjpeg62-turbo-dev libgif-dev libpixman-1-dev libzip-dev
+  libjpeg62-turbo-dev libgif-dev libpng-dev libpixman-1-dev libzip-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libmpg123-dev libfltk1.3-dev
+  libmpg123-dev libfltk1.3-dev fonts-comic-neue fonts-liberation2
   libmp3lame-dev libvorbis-dev libflac-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick zip unzip
+  desktop-file-utils xscreensaver mate-screensaver dbus-daemon libglib2.0-bin
+  libx11-dev x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
 )
 
 missing=()

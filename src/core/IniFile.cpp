@@ -8,13 +8,9 @@ namespace morvel {
 
 namespace {
 
-std::string Fold(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+// Keys match without regard to case over all of Unicode: the captions, effects
+// and intervals sections are keyed by file names in any language.
+std::string Fold(std::string_view text) { return FoldCase(text); }
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -87,6 +83,10 @@ bool IniFile::LoadFromFile(const std::string& fileName) {
 
 void IniFile::LoadFromText(std::string_view bytes) {
   sections_.clear();
+  // Editors that add a byte-order mark to a file that already has one leave
+  // several in a row. All of them go, or the second would hide the first
+  // section's name, and a write-back would then change what the file says.
+  while (bytes.size() >= 6 && bytes.substr(0, 6) == "\xEF\xBB\xBF\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::string text = DecodeText(bytes);
   if (text.find("\r\n") != std::string::npos) {
     lineEnd_ = "\r\n";

@@ -35,6 +35,12 @@ struct SaverState {
   uint8_t SaverKind = kKindImage;
   WindowHandle PreviewParent = 0;
   WindowHandle PreviousForeground = 0;
+  // A run inside a screen-saver host's window (--root or --window-id): the
+  // host's window, 0 for the display's root window, and whether the window was
+  // named by --window-id (the host's preview, never its full-screen run).
+  bool Hosted = false;
+  WindowHandle HostWindow = 0;
+  bool HostPreview = false;
   bool PackagePresent = false;
   bool StandaloneShow = false;
 

@@ -6,6 +6,7 @@
 
 #include "core/IniFile.h"
 #include "core/SaverState.h"
+#include "platform/gfx/Types.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Registry.h"
 
@@ -64,7 +65,7 @@ const SettingKey kReadOnlyKeys[] = {
     SET_KEY(Author), SET_KEY(Website), SET_KEY(ScrEmail), SET_KEY(Build_UseBanner), SET_KEY(Build_HideTitle),
     SET_KEY(Build_BannerTips), SET_KEY(Build_BannerURL), SET_KEY(Build_BannerImage),
     SET_KEY(Build_UseStaticPreview), SET_KEY(Build_StaticImage), SET_KEY(Build_ShowInstallLicense),
-    SET_KEY(Build_LicenseText),
+    SET_KEY(Build_LicenseText), SET_KEY(MorvelWebsite),
 };
 
 #undef SET_KEY
@@ -128,7 +129,31 @@ void StoreNumber(TSaverSetting& s, const Field& field, int32_t value) {
   }
 }
 
+// The colour keys take a colour number (0x00BBGGRR, as stored files have them)
+// or, as people write colours, "#rrggbb".
+bool IsColorField(int32_t TSaverSetting::*field) {
+  return field == &TSaverSetting::BackgroundColor || field == &TSaverSetting::FontColor ||
+         field == &TSaverSetting::FlashColor || field == &TSaverSetting::TransparentModeColor;
+}
+
 }  // namespace
+
+std::optional<int32_t> ParseColorSetting(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.size() != 7 || text[0] != '#') return ParseIniInteger(text);
+  uint32_t rgb = 0;
+  for (char c : text.substr(1)) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    rgb = rgb * 16 + static_cast<uint32_t>(digit);
+  }
+  return static_cast<int32_t>(MakeColor(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                        static_cast<uint8_t>(rgb)));
+}
 
 void ReadBuiltInSettings(const IniFile& ini, const std::string& installFolder, TSaverSetting& setting,
                          bool& useMediaPlayerForMp3) {
@@ -143,7 +168,11 @@ void ReadBuiltInSettings(const IniFile& ini, const std::string& installFolder, T
     } else if (auto u = std::get_if<uint8_t TSaverSetting::*>(&k.field)) {
       StoreNumber(setting, k.field, ini.ReadInteger(k.section, k.key, defaults.**u));
     } else if (auto i = std::get_if<int32_t TSaverSetting::*>(&k.field)) {
-      setting.**i = ini.ReadInteger(k.section, k.key, defaults.**i);
+      if (IsColorField(*i)) {
+        setting.**i = ParseColorSetting(ini.ReadString(k.section, k.key, "")).value_or(defaults.**i);
+      } else {
+        setting.**i = ini.ReadInteger(k.section, k.key, defaults.**i);
+      }
     }
   };
   for (const SettingKey& k : kWrittenKeys) readKey(k);
@@ -202,5 +231,14 @@ void ReadUserSettings(SaverState& state) {
 }
 
 void SaveBuiltInSettings(SaverState& state) { SaveBuiltInSettings(state.Setting, state.BuiltInSettings); }
+
+void ApplyOverrides(const SettingOverrides& overrides, TSaverSetting& setting) {
+  if (overrides.ImageInterval) setting.ImageInterval = *overrides.ImageInterval;
+  if (overrides.EffectSpeed2) setting.EffectSpeed2 = *overrides.EffectSpeed2;
+  if (overrides.ImageSequence) setting.ImageSequence = *overrides.ImageSequence;
+  if (overrides.ImageSize) setting.ImageSize = *overrides.ImageSize;
+  if (overrides.PlayMusic) setting.PlayMusic = *overrides.PlayMusic;
+  if (overrides.ForceHide) setting.ForceHide = *overrides.ForceHide;
+}
 
 }  // namespace morvel

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/EffectSet.h"
@@ -16,6 +18,10 @@ struct SaverState;
 
 // The effect list used when a settings file has no "useeffects" key: 105 styles.
 extern const char* const kDefaultUseEffects;
+
+// The maker's web address the settings dialog shows when the settings file names
+// none (key "MorvelWebsite").
+inline constexpr char kMakerWebsite[] = "https://morvel.example.org/";
 
 // Every setting, one field per settings key, named after the key. Lists are
 // owned by the record.
@@ -130,9 +136,30 @@ struct TSaverSetting {
   std::string Build_LicenseText;
   bool Build_AddPassword = false;
   std::string InstallPassword;
+  // The maker's web address on the settings dialog's "Powered by" line; empty
+  // hides the line. Read only, like the author's address.
+  std::string MorvelWebsite = kMakerWebsite;
 
   friend bool operator==(const TSaverSetting&, const TSaverSetting&) = default;
 };
+
+// Settings given on the command line for one run. Each one that is set replaces
+// the saver's own value, built-in or the user's, and is not stored anywhere.
+struct SettingOverrides {
+  std::optional<int32_t> ImageInterval;
+  std::optional<int32_t> EffectSpeed2;
+  std::optional<uint8_t> ImageSequence;
+  std::optional<uint8_t> ImageSize;
+  std::optional<bool> PlayMusic;
+  std::optional<bool> ForceHide;
+  friend bool operator==(const SettingOverrides&, const SettingOverrides&) = default;
+};
+
+void ApplyOverrides(const SettingOverrides& overrides, TSaverSetting& setting);
+
+// A colour setting's value: a colour number (0x00BBGGRR, decimal or "0x" hex)
+// or "#rrggbb"; nothing for any other text.
+std::optional<int32_t> ParseColorSetting(std::string_view text);
 
 // Fills every field of `setting` from `ini`; `installFolder` (with trailing
 // separator) forms the default of Back_Image_Path. Sets `useMediaPlayerForMp3`

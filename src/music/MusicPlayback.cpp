@@ -2,7 +2,6 @@
 // of its own notifications runs: a release asked for from inside it is handed
 // to the next pass of the message loop.
 #include <algorithm>
-#include <cctype>
 #include <exception>
 
 #include "core/MediaLists.h"
@@ -14,6 +13,7 @@
 #include "platform/sys/Files.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Random.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 
 namespace morvel {
@@ -76,12 +76,6 @@ void Release(std::unique_ptr<Player>& player) {
   }
 }
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 void PlayWithMPEGPlayer(const std::string& file) {
   MusicState& m = M();
   if (!m.mpeg) {
@@ -138,7 +132,7 @@ void PlayCurrent() {
   const std::string& file = M().set.Current;
   if (file.empty() || !FileExists(file)) return;
   try {
-    if (Upper(ExtractFileExt(file)) == ".MP3" && !UseMediaPlayerForMp3()) {
+    if (AsciiUpper(ExtractFileExt(file)) == ".MP3" && !UseMediaPlayerForMp3()) {
       PlayWithMPEGPlayer(file);
     } else {
       PlayWithMediaPlayer(file);

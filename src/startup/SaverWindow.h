@@ -5,16 +5,22 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/SaverState.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DialogView.h"
+#include "platform/ui/fltk/FltkDialogView.h"
 
 namespace morvel {
 
 using ApplicationFactory = std::function<std::unique_ptr<ui::Application>()>;
+using DialogViewFactory = std::function<std::unique_ptr<ui::DialogView>()>;
 
-// The application on the display: the SDL backend. Throws std::runtime_error
-// when no display can be opened.
+// The application on the display: the SDL backend, on X11 when the run draws
+// into another program's window (a preview parent or a host's window). Throws
+// std::runtime_error when no display can be opened.
 std::unique_ptr<ui::Application> CreateDisplayApplication();
 
 // Shows the full-screen window on app and runs the message loop until it
@@ -22,10 +28,29 @@ std::unique_ptr<ui::Application> CreateDisplayApplication();
 // before is activated again afterwards.
 void RunFullscreen(SaverState& state, ui::Application& app, bool restoreForeground);
 
+// Shows the preview window (the still one with staticPreview) on app, inside
+// the saver state's preview parent, and runs the message loop until it closes:
+// until the preview parent goes, or, without one, until the user closes it.
+void RunPreview(ui::Application& app, bool staticPreview);
+
+// Shows the saver inside the host's window (state.HostWindow, 0 for the root
+// window) and runs the message loop until that window is destroyed.
+void RunHosted(SaverState& state, ui::Application& app);
+
+// The window the settings dialog stays above: the ID of "/c:ID" (decimal or
+// "0x" hexadecimal); 0 for a plain "/c", no argument, or an ID that is not a
+// number.
+ui::NativeWindow SettingsOwnerWindow(const std::vector<std::string>& arguments);
+
+// Shows the settings dialog until it closes; status 1 when makeView finds no
+// display.
+int RunSettingsDialog(SaverState& state, const DialogViewFactory& makeView);
+
 // Runs the window of the saver mode (or the password change) and returns the
-// process's exit status. makeApp is called only when a window is shown. Modes
-// whose windows the program does not have yet end with one line on standard
-// error and status 0.
-int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp = CreateDisplayApplication);
+// process's exit status. makeApp is called only when a window is shown,
+// makeDialogView only for the settings dialog. A window id that names no window
+// ends with one line on standard error and status 1.
+int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp = CreateDisplayApplication,
+                   const DialogViewFactory& makeDialogView = ui::CreateFltkDialogView);
 
 }  // namespace morvel

@@ -2,16 +2,21 @@
 #include "startup/Startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "core/MediaLists.h"
 #include "core/Package.h"
 #include "core/Settings.h"
+#include "platform/sys/Files.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/Signals.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Random.h"
 #include "platform/sys/Trace.h"
 #include "platform/sys/Text.h"
+#include "startup/CommandLine.h"
 #include "startup/SaverWindow.h"
 
 namespace morvel {
@@ -28,7 +33,9 @@ std::string ProgramPathFromArgv0(const std::string& argv0) {
 }
 
 uint8_t SaverKindFromPath(const std::string& path) {
-  std::string upper = AsciiUpper(path);
+  // Only the program's own name counts: a saver kept under ~/Videos is still
+  // a picture saver.
+  std::string upper = AsciiUpper(ExtractFileName(path));
   if (upper.find("FLASH") != std::string::npos) return kKindFlash;
   if (upper.find("VIDEO") != std::string::npos) return kKindVideo;
   if (upper.find("WEB") != std::string::npos) return kKindWeb;
@@ -120,6 +127,8 @@ bool IsStaticPreview(SaverState& state) {
 }
 
 StartWindow ChooseStartWindow(const SaverState& state, const std::function<bool()>& isStaticPreview) {
+  // The host owns the screen and the window; nothing else may cover it.
+  if (state.Hosted) return StartWindow::Hosted;
   if (state.StandaloneShow) return StartWindow::FullScreen;
   switch (state.SaverMode) {
     case kModeFullScreen:
@@ -133,33 +142,78 @@ StartWindow ChooseStartWindow(const SaverState& state, const std::function<bool(
   }
 }
 
-int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock) {
-  // One copy at a time, checked before anything else: a second copy reads no
-  // command line and touches no file, in particular not the extraction folder
-  // the running copy still uses.
-  lock = std::make_unique<InstanceLock>(kInstanceLockName);
-  if (lock->AlreadyRunning()) {
-    lock.reset();
-    return 0;
+void UseOwnExtractionFolder(SaverState& state) {
+  state.ExtractionFolder = PrivateTempFolder() + "Morvel-" + std::to_string(ProcessId()) + "/";
+  ForceDirectories(state.ExtractionFolder + "tmp");
+  CleanExtractionFolder();
+  EmptyFoldersAtProcessEnd({state.ExtractionFolder + "tmp/", state.ExtractionFolder}, true);
+}
+
+int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock,
+            const ApplicationFactory& makeApp) {
+  // The long options first: they only read the argument list. Help, version
+  // and a mistake end here, and they say whether the run is hosted.
+  const CommandLine cl = ParseLongOptions(arguments);
+  switch (cl.action) {
+    case CommandLine::Action::Help:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Version:
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Error:
+      std::fprintf(stderr, "morvel: %s\n", cl.error.c_str());
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+  std::optional<WindowHandle> hostWindow = cl.windowId;
+  if (cl.Hosted() && !hostWindow) {
+    const char* variable = std::getenv("XSCREENSAVER_WINDOW");
+    hostWindow = HostWindowFromEnvironment(variable);
+    if (!hostWindow) {
+      std::fprintf(stderr, "morvel: XSCREENSAVER_WINDOW=\"%s\" does not name a window\n", variable);
+      return 1;
+    }
+  }
+
+  // One copy at a time, checked before anything else is touched: a second
+  // copy touches no file, in particular not the extraction folder the running
+  // copy still uses. Hosted copies run one per screen and keep their files
+  // apart instead.
+  if (!cl.Hosted()) {
+    lock = std::make_unique<InstanceLock>(kInstanceLockName);
+    if (lock->AlreadyRunning()) {
+      lock.reset();
+      return 0;
+    }
   }
   trace::Phase("lock");
 
   SaverState& state = State();
   try {
     PrepareFolders();
-    CleanExtractionFolderAtProcessEnd();
-    state.Arguments = arguments;
+    if (cl.Hosted()) {
+      UseOwnExtractionFolder(state);
+    } else {
+      CleanExtractionFolderAtProcessEnd();
+    }
+    state.Arguments = cl.switches;
     if (!state.Arguments.empty()) state.Arguments[0] = ProgramPathFromArgv0(state.Arguments[0]);
     ParseCommandLine(state);
+    state.Hosted = cl.Hosted();
+    state.HostWindow = hostWindow.value_or(0);
+    state.HostPreview = cl.windowId.has_value();
     LocatePackage();
     trace::Phase("package");
     LoadSaverData(state);
+    ApplyOverrides(cl.overrides, state.Setting);
   } catch (const std::exception& e) {
     // Start-up does not go on with half-loaded settings or lists.
     std::fprintf(stderr, "morvel: %s\n", e.what());
     return 1;
   }
-  return RunSaverWindow(state);
+  return RunSaverWindow(state, makeApp);
 }
 
 }  // namespace morvel

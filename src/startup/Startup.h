@@ -9,6 +9,7 @@
 
 #include "core/SaverState.h"
 #include "platform/sys/InstanceLock.h"
+#include "startup/SaverWindow.h"
 
 namespace morvel {
 
@@ -59,16 +60,29 @@ enum class StartWindow {
   StaticPreview,   // mode 4 when the still preview is asked for and found
   PasswordChange,  // mode 5 with a parent window: the system's dialog, no window of ours
   None,            // mode 5 without a parent window
+  Hosted,          // inside a screen-saver host's window (--root, --window-id), whatever the mode
 };
 
 // The window for the saver state. `isStaticPreview` is asked only in preview
 // mode, since answering it may extract the still picture.
 StartWindow ChooseStartWindow(const SaverState& state, const std::function<bool()>& isStaticPreview);
 
-// The whole program: single instance, command line, package, loading, then the
-// window. Returns the process's exit status; a second copy returns 0 at once.
-// The lock is left in `lock`: the caller keeps it until the process has ended,
-// so that no new copy starts while the extracted files are still being deleted.
-int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock);
+// A hosted run extracts into a folder of its own: the private temporary folder
+// + "Morvel-PID/", emptied of what an earlier process of the same id left, and
+// emptied and removed when the process ends (also on SIGTERM, the way a host
+// ends its savers). Hosted copies run side by side, one per screen, and never
+// share their files.
+void UseOwnExtractionFolder(SaverState& state);
+
+// The whole program: long options, single instance, command line, package,
+// loading, then the window. Returns the process's exit status: 2 for an
+// unknown or malformed long option, 1 when start-up fails. A second copy
+// returns 0 at once; a hosted run takes no lock, since the host starts one copy
+// per screen. The lock is left in `lock`: the caller keeps it until the process
+// has ended, so that no new copy starts while the extracted files are still
+// being deleted.
+// makeApp opens the display for the window (the SDL backend by default).
+int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock,
+            const ApplicationFactory& makeApp = CreateDisplayApplication);
 
 }  // namespace morvel

@@ -1,5 +1,6 @@
-// Entry point of the saver run-time. The command line carries only the
-// screen-saver switches: /s, /c, /p HANDLE, /a HANDLE or none.
+// Entry point of the saver run-time. The command line carries the screen-saver
+// switches (/s, /c, /p HANDLE, /a HANDLE or none) and the long options of
+// startup/CommandLine.h (a host's window, settings for one run).
 #include <memory>
 #include <string>
 #include <vector>

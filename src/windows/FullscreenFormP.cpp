@@ -38,7 +38,11 @@ TFullscreenForm::TFullscreenForm(ui::Application& app) : app_(app), window_(app.
 
 TFullscreenForm::~TFullscreenForm() {
   app_.RemoveMessageFilter(filterId_);
-  if (MainSaverWindow == this) MainSaverWindow = nullptr;
+  if (MainSaverWindow == this) {
+    // The copies must not outlive what they copy, closed or not.
+    ReleaseFurtherMonitorWindows();
+    MainSaverWindow = nullptr;
+  }
   MouseTimer.reset();
   if (Driver) {
     // The driver's timer must not fire, and the component must be idle, before

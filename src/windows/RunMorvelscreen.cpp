@@ -3,6 +3,7 @@
 #include "windows/RunMorvelscreen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -157,6 +158,50 @@ void TRunMorvelscreen::TimerTick() {
   }
   NextPicture();
   StartNext();
+  if (Viewer && Viewer->Picture().Empty()) MoveOnFromNothingShown();
+}
+
+void TRunMorvelscreen::MoveOnFromNothingShown() {
+  const TSaverSetting& s = state_.Setting;
+  if (s.PictureList.empty()) {
+    ReportNothingToShow({});
+    return;
+  }
+  // A failed splash leaves CurrentIndex at -1; the list's first entry follows.
+  if (CurrentIndex >= 0) {
+    if (failedInRow_ == 0) firstFailed_ = CurrentFile;
+    ++failedInRow_;
+  }
+  if (failedInRow_ >= static_cast<int32_t>(s.PictureList.size())) {
+    // Every entry has been tried: the background stays, and the timer stays
+    // off rather than decoding the same failures again and again.
+    ReportNothingToShow(firstFailed_);
+    return;
+  }
+  if (IntervalTimer) {
+    IntervalTimer->SetInterval(kFirstTickMs);
+    IntervalTimer->SetEnabled(true);
+  }
+}
+
+void TRunMorvelscreen::ReportNothingToShow(const std::string& firstLookedFor) {
+  if (reported_) return;
+  reported_ = true;
+  const TSaverSetting& s = state_.Setting;
+  std::string settings = state_.SettingsFilePath.empty() ? std::string("the settings file") : state_.SettingsFilePath;
+  if (state_.PackagePresent) settings = "the saver's package (" + settings + ")";
+  std::string line = "morvel: no picture to show: ";
+  if (s.PictureList.empty()) {
+    if (!state_.PackagePresent && !state_.SettingsFilePath.empty() && !FileExists(state_.SettingsFilePath)) {
+      line += "there is no settings file " + state_.SettingsFilePath + " to list pictures in its [Pictures] section";
+    } else {
+      line += "the [Pictures] section of " + settings + " lists none";
+    }
+  } else {
+    line += "none of the " + std::to_string(s.PictureList.size()) + " pictures listed in " + settings +
+            " could be loaded (the first was looked for as " + firstLookedFor + ")";
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void TRunMorvelscreen::NextPicture() {
@@ -168,7 +213,9 @@ void TRunMorvelscreen::NextPicture() {
       Viewer->LoadPictureFile(s.SplashImage);
     } else if (!s.PictureList.empty()) {
       const int32_t count = static_cast<int32_t>(s.PictureList.size());
-      if (s.ImageSequence == 1) {
+      // While no picture could be shown yet, the entries after a failed one
+      // are tried in list order, whatever the sequence.
+      if (s.ImageSequence == 1 && failedInRow_ == 0) {
         int32_t r = Random(count);
         for (int redraws = 0; r == CurrentIndex && count >= 2 && redraws < kMaxRedraws; ++redraws) r = Random(count);
         CurrentIndex = r;
@@ -177,6 +224,7 @@ void TRunMorvelscreen::NextPicture() {
         CurrentIndex = CurrentIndex < count - 1 ? CurrentIndex + 1 : 0;
       }
       CurrentFile = s.PictureList[static_cast<size_t>(CurrentIndex)];
+      if (!Viewer->Picture().Empty()) failedInRow_ = 0;
     }
 
     // A picture that does not resolve is not loaded: the component keeps what

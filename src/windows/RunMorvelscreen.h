@@ -70,8 +70,19 @@ class TRunMorvelscreen {
   void Create(ui::Window& owner);
   // The component's synchronous repaint.
   void UpdateViewer();
+  // After a tick that left nothing on screen (a first picture or a splash that
+  // is missing, not a picture, or damaged): tries the next entry soon, and
+  // after a whole round of the list without a picture says so once and stops.
+  void MoveOnFromNothingShown();
+  // The one line on standard error for a show that has nothing to show.
+  void ReportNothingToShow(const std::string& firstLookedFor);
 
   SaverState& state_;
+  // List entries tried in a row while nothing was on screen; while it is not 0
+  // the next entry is taken in list order, so that one round tries them all.
+  int32_t failedInRow_ = 0;
+  std::string firstFailed_;
+  bool reported_ = false;
   // Cleared when the driver goes, so that the component's completion handler,
   // which outlives the driver inside the window, does nothing afterwards.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -41,6 +41,12 @@ TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
   EXPECT_FALSE(ini.SectionExists("Pictures"));
   EXPECT_TRUE(ini.ValueExists("SET", "scrname"));
   EXPECT_FALSE(ini.ValueExists("Set", "FontColor"));
+
+  // Keys named after files in any language match without regard to case.
+  ini.LoadFromText("[captions]\r\n\xC3\x89t\xC3\xA9.jpg=Summer\r\n10:30 sunset.jpg=Late\r\n");
+  EXPECT_EQ(ini.ReadString("captions", "\xC3\xA9t\xC3\xA9.jpg", ""), "Summer");
+  EXPECT_EQ(ini.ReadString("captions", "\xC3\x89T\xC3\x89.JPG", ""), "Summer");
+  EXPECT_EQ(ini.ReadString("captions", "10:30 SUNSET.jpg", ""), "Late");
 }
 
 TEST(IniFile, KeysOfASectionKeepFileOrder) {

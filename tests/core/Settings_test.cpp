@@ -103,6 +103,22 @@ TEST(ReadBuiltInSettings, SpecialKeys) {
   EXPECT_TRUE(s.FontBold);
 }
 
+// Colours: the stored numbers are 0x00BBGGRR and stay so; "#rrggbb" reads as
+// people mean it. Anything else gives the key's default.
+TEST(ReadBuiltInSettings, ColoursAsNumbersOrAsHashRgb) {
+  struct Case { const char* value; int32_t expected; };
+  for (Case c : {Case{"16711680", 0xFF0000}, {"0x0000FF", 0x0000FF}, {"#ff0000", 0x0000FF}, {"#FF0000", 0x0000FF},
+                 {"#0000ff", 0xFF0000}, {"#123456", 0x563412}, {" #00ff00 ", 0x00FF00}, {"#12345", 0x000000},
+                 {"#12345g", 0x000000}, {"red", 0x000000}}) {
+    const TSaverSetting s = ReadFrom(std::string("[Set]\nBackgroundColor=") + c.value +
+                                     "\nTransparentModeColor=" + c.value + "\n[Caption]\nFontColor=" + c.value + "\n");
+    EXPECT_EQ(s.BackgroundColor, c.expected) << c.value;
+    EXPECT_EQ(s.TransparentModeColor, c.expected) << c.value;
+    // The caption colour's default is white.
+    EXPECT_EQ(s.FontColor, c.expected == 0 ? 0xFFFFFF : c.expected) << c.value;
+  }
+}
+
 // A record in which every field differs from its default.
 TSaverSetting Changed() {
   TSaverSetting s = ReadFrom("[set]\nuseeffects=1,2,\n");

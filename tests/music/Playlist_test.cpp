@@ -171,6 +171,9 @@ TEST_F(PlaylistTest, WithAPackageRandomMusicNeverStops) {
   StartMusic();
   EXPECT_EQ(NextSongs(15).size(), 15u);
   StopMusic(true);
+  // Players whose release was deferred out of their own notice go now, before
+  // the journal starts again: one of them may have held a.wav too.
+  app_.ProcessPending();
 
   // In order, without a loop: through the list once, then silence.
   State().Setting.RandomMusic = false;

@@ -14,7 +14,9 @@
 #include "platform/sys/EnvGuard.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/Window.h"
+#include "core/IniFile.h"
 #include "platform/ui/headless/HeadlessApplication.h"
+#include "platform/ui/headless/HeadlessDialogView.h"
 
 namespace morvel {
 namespace {
@@ -72,11 +74,12 @@ TEST_F(SaverWindowTest, DispatchByMode) {
     uint32_t parent;
     bool showsWindow;
     const char* message;  // a part of the line on standard error, or "" for none
+    int status = 0;
   };
   const Case cases[] = {
-      {"settings", kModeSettings, false, 0, false, "settings dialog"},
-      {"configure", kModeConfigure, false, 0, false, "settings dialog"},
-      {"preview", kModePreview, false, 1234, false, "preview"},
+      {"settings", kModeSettings, false, 0, false, ""},
+      {"configure", kModeConfigure, false, 0, false, ""},
+      {"preview in a window that does not exist", kModePreview, false, 1234, true, "0x4d2 is not a window", 1},
       {"password change without handle", kModePassword, false, 0, false, ""},
       {"full screen", kModeFullScreen, false, 0, true, ""},
       {"standalone show started with /c", kModeConfigure, true, 0, true, ""},
@@ -94,10 +97,16 @@ TEST_F(SaverWindowTest, DispatchByMode) {
       ActivateThenPressKey(*app);
       return app;
     };
+    int dialogs = 0;
+    DialogViewFactory dialogFactory = [&]() -> std::unique_ptr<ui::DialogView> {
+      ++dialogs;
+      return std::make_unique<ui::HeadlessDialogView>();
+    };
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunSaverWindow(State(), factory), 0);
+    EXPECT_EQ(RunSaverWindow(State(), factory, dialogFactory), c.status);
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(made, c.showsWindow ? 1 : 0);
+    EXPECT_EQ(dialogs, c.mode <= kModeConfigure && !c.standalone ? 1 : 0);
     if (*c.message == '\0') {
       EXPECT_EQ(err, "");
     } else {
@@ -105,6 +114,71 @@ TEST_F(SaverWindowTest, DispatchByMode) {
       // One line.
       EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     }
+  }
+}
+
+// The preview and hosted runs on the headless backend: which window each one
+// makes, inside which parent, and that each ends when that parent goes (or,
+// for an ordinary window, when it is closed).
+TEST_F(SaverWindowTest, PreviewAndHostedRunsEndWithTheirParent) {
+  constexpr ui::NativeWindow kParent = 0x42;
+  const std::string still = folder_.Write("still.bmp", "BM not really");
+  struct Case {
+    const char* name;
+    int32_t mode;
+    WindowHandle previewParent;
+    bool hosted;
+    WindowHandle hostWindow;
+    const char* stillPicture;  // Build_StaticImage with Build_UseStaticPreview, or nullptr
+    ui::NativeWindow expectedParent;
+    Rect expectedClient;
+  };
+  const Case cases[] = {
+      {"live preview", kModePreview, kParent, false, 0, nullptr, kParent, {0, 0, 330, 250}},
+      {"still preview", kModePreview, kParent, false, 0, still.c_str(), kParent, {0, 0, 330, 250}},
+      {"preview without a parent", kModePreview, 0, false, 0, nullptr, 0, {0, 0, 517, 392}},
+      {"still picture missing: the live preview", kModePreview, 0, false, 0, "missing.jpg", 0, {0, 0, 517, 392}},
+      {"still picture found", kModePreview, 0, false, 0, still.c_str(), 0, {0, 0, 696, 480}},
+      {"hosted in a window", kModeSettings, 0, true, kParent, nullptr, kParent, {0, 0, 320, 240}},
+      {"hosted on the root window", kModeFullScreen, 0, true, 0, nullptr, ui::HeadlessApplication::kRootWindow,
+       {0, 0, 1024, 768}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    SaverState& st = State();
+    st.SaverMode = c.mode;
+    st.PreviewParent = c.previewParent;
+    st.Hosted = c.hosted;
+    st.HostWindow = c.hostWindow;
+    st.HostPreview = c.hosted;
+    st.Setting.PictureList.clear();
+    if (c.stillPicture != nullptr) {
+      st.Setting.Build_UseStaticPreview = true;
+      st.Setting.Build_StaticImage = c.stillPicture;
+    }
+    ui::NativeWindow parentSeen = 1;
+    Rect clientSeen{};
+    ApplicationFactory factory = [&]() -> std::unique_ptr<ui::Application> {
+      auto app = std::make_unique<ui::HeadlessApplication>();
+      app->AddForeignWindow(kParent, {10, 10, 330, 250});
+      ui::HeadlessApplication* a = app.get();
+      a->Post([a, &parentSeen, &clientSeen, kParent] {
+        parentSeen = a->MainWindow()->ForeignParent();
+        clientSeen = a->MainWindow()->ClientRect();
+        // The host's window or the preview area goes; an ordinary window is
+        // closed by its user.
+        if (parentSeen == kParent) {
+          a->DestroyForeignWindow(kParent);
+        } else {
+          a->MainWindow()->Close();
+        }
+      });
+      return app;
+    };
+    EXPECT_EQ(RunSaverWindow(st, factory), 0);
+    EXPECT_EQ(parentSeen, c.expectedParent);
+    EXPECT_EQ(clientSeen, c.expectedClient);
   }
 }
 
@@ -127,6 +201,56 @@ TEST_F(SaverWindowTest, PasswordChangeOpensTheSystemDialogOverTheGivenWindow) {
   EXPECT_EQ(line, "change SCRSAVE 1234 0 0");
 }
 
+// Hands the dialog to a headless view that the test keeps.
+class KeptView : public ui::DialogView {
+ public:
+  explicit KeptView(ui::HeadlessDialogView& view) : view_(view) {}
+  void ShowModal(ui::DialogWindow& window, ui::NativeWindow owner) override { view_.ShowModal(window, owner); }
+
+ private:
+  ui::HeadlessDialogView& view_;
+};
+
+TEST_F(SaverWindowTest, TheSettingsDialogStoresOnOkAndStaysAboveTheGivenWindow) {
+  const std::string settings = (folder_ / "Sunset.002");
+  std::ofstream(settings) << "[Set]\r\nImageSequence=2\r\n";
+  State().BuiltInSettings.LoadFromFile(settings);
+  State().SaverMode = kModeConfigure;
+  State().Arguments = {"Sunset.scr", "/c:0x3a00004"};
+  ui::HeadlessDialogView shown;
+  shown.InjectClick("NormalizeRadio");
+  shown.InjectClick("_BtnOK");
+  DialogViewFactory dialogFactory = [&]() -> std::unique_ptr<ui::DialogView> {
+    return std::make_unique<KeptView>(shown);
+  };
+  EXPECT_EQ(RunSaverWindow(State(), nullptr, dialogFactory), 0);
+  EXPECT_EQ(shown.Shown(), 1);
+  EXPECT_EQ(shown.Owner(), 0x3a00004u);
+  EXPECT_TRUE(shown.Unplayed().empty());
+  IniFile written;
+  written.LoadFromFile(settings);
+  EXPECT_EQ(written.ReadInteger("Set", "ImageSequence", -1), 0);
+}
+
+TEST_F(SaverWindowTest, SettingsOwnerWindowFromTheConfigureSwitch) {
+  struct Case {
+    std::vector<std::string> arguments;
+    uint32_t owner;
+  };
+  const Case cases[] = {
+      {{"saver"}, 0},
+      {{"saver", "/c"}, 0},
+      {{"saver", "/c:4711"}, 4711},
+      {{"saver", "-C:0x1A"}, 26},
+      {{"saver", "/c:window"}, 0},
+      {{"saver", "/s:4711"}, 0},
+      {{"saver", "/c", "4711"}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SettingsOwnerWindow(c.arguments), c.owner) << c.arguments.back();
+  }
+}
+
 TEST_F(SaverWindowTest, NoDisplayEndsWithTheReason) {
   State().SaverMode = kModeFullScreen;
   ::testing::internal::CaptureStderr();
@@ -136,6 +260,15 @@ TEST_F(SaverWindowTest, NoDisplayEndsWithTheReason) {
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_NE(err.find("cannot open the display"), std::string::npos);
+
+  State().SaverMode = kModeSettings;
+  ::testing::internal::CaptureStderr();
+  status = RunSaverWindow(State(), nullptr, []() -> std::unique_ptr<ui::DialogView> {
+    throw std::runtime_error("cannot open the display \"\" for the settings dialog");
+  });
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("settings dialog"), std::string::npos);
 }
 
 }  // namespace

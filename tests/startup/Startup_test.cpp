@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "core/Package.h"
 #include "platform/sys/EnvGuard.h"
 #include "platform/sys/Files.h"
+#include "platform/sys/Folders.h"
 #include "platform/sys/InstanceLock.h"
 #include "platform/sys/TempFolder.h"
 
@@ -56,12 +58,15 @@ TEST(ParseCommandLine, ModeTable) {
   }
 }
 
-TEST(ParseCommandLine, SaverKindFromAnyPartOfThePath) {
+TEST(ParseCommandLine, SaverKindFromTheProgramsNameOnly) {
   struct Case { const char* path; uint8_t kind; };
   const Case cases[] = {
-      {"/home/u/Flash Shows/sunset.scr", kKindFlash},
+      {"/home/u/Flash Shows/sunset.scr", kKindImage},
+      {"/home/u/Videos/sunset.scr", kKindImage},
+      {"/srv/web/a.scr", kKindImage},
+      {"/home/u/Shows/Flash sunset.scr", kKindFlash},
       {"/savers/My VIDEO.scr", kKindVideo},
-      {"/srv/web/a.scr", kKindWeb},
+      {"/savers/web a.scr", kKindWeb},
       {"/savers/webflash.scr", kKindFlash},  // flash is looked for first
       {"/savers/videoweb.scr", kKindVideo},
       {"/savers/sunset.scr", kKindImage},
@@ -129,6 +134,15 @@ TEST(ChooseStartWindow, WindowOfEachMode) {
     EXPECT_EQ(w, c.window) << "mode " << c.mode << " standalone " << c.standalone;
     // The still picture is resolved, and so perhaps extracted, only for a preview.
     EXPECT_EQ(asked, (c.mode == kModePreview && !c.standalone) ? 1 : 0);
+  }
+  // Inside a host's window nothing else is shown, whatever the mode.
+  for (const Case& c : cases) {
+    SaverState state;
+    state.SaverMode = c.mode;
+    state.PreviewParent = c.parent;
+    state.StandaloneShow = c.standalone;
+    state.Hosted = true;
+    EXPECT_EQ(ChooseStartWindow(state, [] { return true; }), StartWindow::Hosted);
   }
 }
 
@@ -229,8 +243,8 @@ TEST_F(StartupTest, IsStaticPreviewResolvesTheStillPicture) {
 TEST_F(StartupTest, RunMainLoadsASaverWithoutAPackage) {
   dir_.Write("savers/Sunset Beach.002", "[Set]\nImageInterval=7\n[Pictures]\na.jpg=1\n");
   // Mode 5 without a parent window opens nothing and ends after loading.
-  EXPECT_EQ(RunMain({program_, "/a"}, lock_), 0);
-  EXPECT_EQ(State().SaverMode, kModeSettings);
+  EXPECT_EQ(RunMain({program_, "/a", "0"}, lock_), 0);
+  EXPECT_EQ(State().SaverMode, kModePassword);
   // The lock stays with the caller after the run.
   ASSERT_TRUE(lock_);
   EXPECT_TRUE(InstanceLock(kInstanceLockName, dir_ / "run").AlreadyRunning());
@@ -258,10 +272,94 @@ TEST_F(StartupTest, ASecondCopyEndsAtOnceWithoutReadingTheCommandLine) {
   EXPECT_FALSE(lock_);
 }
 
+TEST_F(StartupTest, LongOptionMistakesHelpAndVersionEndBeforeAnythingIsTouched) {
+  int made = 0;
+  ApplicationFactory factory = [&]() -> std::unique_ptr<ui::Application> {
+    ++made;
+    throw std::runtime_error("no display");
+  };
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunMain({program_, "/s", "--frobnicate"}, lock_, factory), 2);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "morvel: unknown option --frobnicate (see morvel --help)\n");
+  EXPECT_FALSE(lock_);
+  EXPECT_TRUE(State().ExtractionFolder.empty());
+  EXPECT_FALSE(DirectoryExists(dir_ / "run/Morvel"));
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunMain({program_, "--help"}, lock_, factory), 0);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("--effect-speed"), std::string::npos);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunMain({program_, "--version"}, lock_, factory), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("morvel ", 0), 0u);
+  EXPECT_EQ(made, 0);
+}
+
+TEST_F(StartupTest, AHostedRunTakesNoLockExtractsApartAndTakesTheCommandLineSettings) {
+  dir_.Write("savers/Sunset Beach.002", "[Set]\nImageInterval=7\nEffectSpeed2=3\nPlayMusic=1\n");
+  // Another copy runs and holds the lock; a file of an earlier process with
+  // this process's id waits in the folder this run takes.
+  ForceDirectories(dir_ / "run");
+  InstanceLock running(kInstanceLockName, dir_ / "run");
+  ASSERT_FALSE(running.AlreadyRunning());
+  const std::string own = "run/Morvel-" + std::to_string(ProcessId()) + "/";
+  ForceDirectories(dir_ / (own + "tmp"));
+  dir_.Write(own + "left.jpg", "from an earlier process");
+  int made = 0;
+  ApplicationFactory factory = [&]() -> std::unique_ptr<ui::Application> {
+    ++made;
+    throw std::runtime_error("cannot open the display: none");
+  };
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunMain({program_, "--root", "--window-id", "0x42", "--interval", "9", "--effect-speed", "1",
+                     "--no-music"},
+                    lock_, factory),
+            1);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(made, 1) << "it went on to the window although another copy runs";
+  EXPECT_FALSE(lock_);
+  SaverState& state = State();
+  EXPECT_TRUE(state.Hosted);
+  EXPECT_EQ(state.HostWindow, 0x42u);
+  EXPECT_TRUE(state.HostPreview);
+  EXPECT_EQ(state.ExtractionFolder, dir_ / own);
+  EXPECT_TRUE(DirectoryExists(dir_ / (own + "tmp")));
+  EXPECT_FALSE(FileExists(dir_ / (own + "left.jpg")));
+  EXPECT_EQ(state.Setting.ImageInterval, 9);
+  EXPECT_EQ(state.Setting.EffectSpeed2, 1);
+  EXPECT_FALSE(state.Setting.PlayMusic);
+}
+
+TEST_F(StartupTest, TheHostsWindowVariable) {
+  ApplicationFactory factory = []() -> std::unique_ptr<ui::Application> { throw std::runtime_error("no display"); };
+  {
+    EnvGuard host("XSCREENSAVER_WINDOW", "0x99");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunMain({program_, "-root"}, lock_, factory), 1);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(State().HostWindow, 0x99u);
+    EXPECT_FALSE(State().HostPreview);
+    // --window-id wins over the variable.
+    ResetState();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunMain({program_, "--root", "--window-id", "77"}, lock_, factory), 1);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(State().HostWindow, 77u);
+  }
+  ResetState();
+  EnvGuard junk("XSCREENSAVER_WINDOW", "the saver's window");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunMain({program_, "--root"}, lock_, factory), 1);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("XSCREENSAVER_WINDOW"), std::string::npos) << err;
+  EXPECT_FALSE(State().Hosted) << "it ended before start-up";
+}
+
 TEST_F(StartupTest, AnUnsafePrivateFolderStopsTheStart) {
   ForceDirectories(dir_ / "elsewhere");
   ASSERT_EQ(::symlink((dir_ / "elsewhere").c_str(), (dir_ / "run").c_str()), 0);
-  EXPECT_EQ(RunMain({program_, "/a"}, lock_), 1);
+  EXPECT_EQ(RunMain({program_, "/a", "0"}, lock_), 1);
   EXPECT_FALSE(DirectoryExists(dir_ / "elsewhere/Morvel"));
 }
 

@@ -95,9 +95,24 @@ TEST_F(RenderToolTest, RandomStyleIsReproducibleWithTheSameSeed) {
   EXPECT_NE(Slurp("frame.png"), first);
 }
 
+// The size asked for is the size written, whatever the pictures' shape.
 TEST_F(RenderToolTest, SizeOptionSetsTheControlSize) {
-  ASSERT_EQ(Run(Frame("--style 1 --progress 50 --size 40x30")), 0) << Slurp("err.txt");
-  EXPECT_EQ(ReadPng("frame.png").GetSize(), (Size{40, 30}));
+  for (const Size size : {Size{40, 30}, Size{100, 30}, Size{30, 100}, Size{1280, 720}}) {
+    const std::string text = std::to_string(size.width) + "x" + std::to_string(size.height);
+    ASSERT_EQ(Run(Frame("--style 1 --progress 50 --size " + text)), 0) << Slurp("err.txt");
+    EXPECT_EQ(ReadPng("frame.png").GetSize(), size) << text;
+  }
+}
+
+// Style 12 draws at progress 0 already: the frame is not the old picture alone.
+TEST_F(RenderToolTest, ProgressZeroIsTheStylesFirstFrame) {
+  ASSERT_EQ(Run(Frame("--style 12 --progress 0")), 0) << Slurp("err.txt");
+  const Bitmap frame = ReadPng("frame.png");
+  ASSERT_EQ(frame.GetSize(), (Size{kW, kH}));
+  int32_t fromNew = 0;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) fromNew += ColorB(frame.Pixel(x, y)) == 200;
+  EXPECT_GT(fromNew, 0);
 }
 
 TEST_F(RenderToolTest, GalleryAndStripSheets) {

@@ -156,6 +156,24 @@ TEST_F(FullscreenFormTest, ExitRulesByInputAndSettings) {
   }
 }
 
+// A picture found by fuzzing once kept the decoder, on the main thread, busy
+// without end: the exit key was never read. Its decode now ends at once with an
+// error, quietly, and the key that follows ends the saver.
+TEST_F(FullscreenFormTest, AnExitKeyEndsTheSaverWhileAHostilePictureIsInTheList) {
+  Use({.keyboardPress = true});
+  State().Setting.ImageSequence = 0;
+  State().Setting.PictureList = {MORVEL_SOURCE_DIR "/tests/data/hostile/png-trns-crc-loop.png"};
+  ::testing::internal::CaptureStderr();
+  ShowForm();
+  // The driver's first tick tries the picture 100 ms after the show.
+  app_.RunUntil([] { return false; }, 500);
+  Send(WM_KEYDOWN, 'A');
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Ended());
+  EXPECT_EQ(err.find("libpng"), std::string::npos) << err.substr(0, 300);
+  EXPECT_LT(err.size(), 400u) << err.substr(0, 400);
+}
+
 TEST_F(FullscreenFormTest, MouseMovesAreToleratedUpToTheAllowance) {
   Use({.mouseMove = true});
   ShowForm();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,13 @@ class DriverTest : public ::testing::Test {
     return d;
   }
 
+  // When the tick that took "good.bmp" came.
+  uint32_t GoodTickAt() const {
+    for (const Tick& t : ticks_)
+      if (t.file.ends_with("good.bmp")) return t.at;
+    ADD_FAILURE() << "good.bmp was never taken";
+    return 0;
+  }
   // Runs until `count` transitions have completed.
   bool RunShown(size_t count, uint32_t maxTicks = 600000) {
     return app_.RunUntil([&] { return shown_.size() >= count; }, maxTicks);
@@ -448,6 +456,102 @@ TEST_F(DriverTest, UnresolvedEntryShowsThePreviousPictureAgainThenMovesOn) {
   EXPECT_EQ(shown_[1].centre, kRed);  // the same picture transitioned onto itself
   EXPECT_EQ(shown_[2].centre, kBlue);
   EXPECT_EQ(shown_[3].centre, kRed);
+}
+
+// A first picture (or splash) that cannot be shown must not stop the show: the
+// driver goes on to the next entry, and the next good picture is on screen
+// within one display interval.
+TEST_F(DriverTest, AFirstPictureThatCannotBeShownIsPassedOver) {
+  struct Case {
+    const char* what;
+    std::string bad;       // the file's content; empty: no file at all
+    const char* name;
+    bool asSplash;
+  };
+  const std::string damagedJpeg = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(200, '\x5A');
+  const Case cases[] = {
+      {"missing", "", "gone.jpg", false},
+      {"text file", "these are my holiday notes\n", "notes.jpg", false},
+      {"damaged JPEG", damagedJpeg, "broken.jpg", false},
+      {"text file as splash", "not a picture\n", "splash.png", true},
+      {"damaged JPEG as splash", damagedJpeg, "splash.jpg", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    ticks_.clear();
+    shown_.clear();
+    if (!c.bad.empty()) std::ofstream(folder_.Path() + "sample/" + c.name, std::ios::binary) << c.bad;
+    if (c.asSplash) {
+      Set().ShowSplash = true;
+      Set().SplashImage = c.name;
+    } else {
+      Set().PictureList.push_back(c.name);
+    }
+    AddPicture("good.bmp", kGreen);
+    Set().ImageSequence = 0;
+    Set().ImageInterval = 2;
+    Start();
+    ASSERT_TRUE(RunShown(1));
+    EXPECT_EQ(shown_[0].centre, kGreen);
+    EXPECT_LE(GoodTickAt() - created_, 100u + 2000u);
+  }
+}
+
+TEST_F(DriverTest, AFailedFirstRandomPickGoesOnToTheNextEntry) {
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) Set().PictureList.push_back(name);
+  AddPicture("good.bmp", kGreen);
+  Set().ImageSequence = 1;
+  Set().ImageInterval = 2;
+  RandSeed(5);
+  Start();
+  ASSERT_TRUE(RunShown(1));
+  ASSERT_NE(ticks_[0].index, 3) << "the seed must make the first pick a missing picture";
+  EXPECT_EQ(shown_[0].centre, kGreen);
+  EXPECT_LE(GoodTickAt() - created_, 100u + 2000u);
+}
+
+TEST_F(DriverTest, NothingToShowIsSaidOnceAndTheShowRestsOnTheBackground) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> entries;
+    std::string expected;  // a part of the line on standard error
+  };
+  const Case cases[] = {
+      {"empty list", {}, "there is no settings file "},
+      {"every file missing", {"a.jpg", "b.png", "c.bmp"}, "none of the 3 pictures listed in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    ticks_.clear();
+    shown_.clear();
+    State().SettingsFilePath = folder_.Path() + "saver.002";
+    Set().PictureList = c.entries;
+    Set().ImageSequence = 0;
+    Set().BackgroundColor = static_cast<int32_t>(kBlue);
+    ::testing::internal::CaptureStderr();
+    TRunMorvelscreen& d = Start();
+    RunFor(60000);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    if (!c.entries.empty()) {
+      EXPECT_NE(err.find(folder_.Path() + "sample/a.jpg"), std::string::npos) << err;
+    } else {
+      EXPECT_NE(err.find(folder_.Path() + "saver.002"), std::string::npos) << err;
+    }
+    // One try of each entry, then the timer rests: no busy retrying.
+    EXPECT_EQ(ticks_.size(), std::max<size_t>(1, c.entries.size()));
+    EXPECT_FALSE(d.IntervalTimer->Enabled());
+    EXPECT_TRUE(shown_.empty());
+    window_->Invalidate();
+    window_->Update();
+    EXPECT_EQ(window_->Canvas().Pixel(kW / 2, kH / 2), kBlue);
+  }
 }
 
 class InvertedPictureTest : public DriverTest {

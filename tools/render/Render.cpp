@@ -26,7 +26,7 @@ struct Stage {
   std::unique_ptr<ui::HeadlessWindow> window;
   std::unique_ptr<TMorvelscreen> screen;
 
-  explicit Stage(Size size) {
+  explicit Stage(Size stageSize) : size(stageSize) {
     window.reset(static_cast<ui::HeadlessWindow*>(app.CreateWindow().release()));
     window->SetClientSize(size.width, size.height);
     window->Show();
@@ -37,6 +37,11 @@ struct Stage {
     screen->SetBgMode(bmNone);
     screen->SetCenter(true);
     screen->SetThreaded(false);
+    // Every transition is stepped by hand. Manual is set once, while the
+    // component is idle (which puts Progress back to 0): set again before a
+    // transition it would put Progress at 0 just before the transition starts
+    // there, and the frame at progress 0 would never be drawn.
+    screen->SetManual(true);
     window->Update();
   }
 
@@ -48,12 +53,14 @@ struct Stage {
       screen->SetPicture(p.oldBitmap);
     }
     screen->Style = 0;
-    screen->SetManual(false);
     screen->StartTransition();
+    screen->SetProgress(100);
+    screen->StopTransition();
     window->Update();
   }
 
-  // Loads the new picture and starts a paused transition to it.
+  // Loads the new picture and starts a paused transition to it; its frame at
+  // progress 0 is drawn.
   void StartNew(const PicturePair& p, int style, int step) {
     if (!p.newFile.empty()) {
       screen->LoadPictureFile(p.newFile);
@@ -62,9 +69,20 @@ struct Stage {
     }
     screen->SetStep(static_cast<uint16_t>(step));
     screen->Style = style;
-    screen->SetManual(true);
     screen->StartTransition();
   }
+
+  // The control as the screen shows it, at the stage's size: the background
+  // around a picture smaller than the control, a larger one cut at its edges.
+  Bitmap Frame() const {
+    Bitmap frame(size.width, size.height);
+    FillRect(frame, frame.Bounds(), kBackground);
+    const Region clip(frame.Bounds());
+    screen->PaintMessage(ui::ControlCanvas{frame, Point{0, 0}, clip});
+    return frame;
+  }
+
+  Size size;
 };
 
 // Loads a file the way the component does, to report an unreadable picture
@@ -114,7 +132,7 @@ std::vector<Bitmap> RenderFrames(const PicturePair& pictures, const FrameRequest
   std::vector<Bitmap> frames;
   for (int p : request.progress) {
     stage.screen->SetProgress(static_cast<uint8_t>(std::clamp(p, 0, 100)));
-    frames.push_back(stage.screen->DisplayBitmap().Clone());
+    frames.push_back(stage.Frame());
   }
   stage.screen->StopTransition();
   return frames;

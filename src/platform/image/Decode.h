@@ -52,8 +52,12 @@ JpegResult DecodeJpeg(const std::string& path, const JpegOptions& options = {});
 // transparent pixels, and the screen area the image does not cover, alpha 0.
 DecodedImage DecodeGif(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
 
+// PNG through libpng, with its alpha channel.
+DecodedImage DecodePng(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
+
 // The general loader: the extension chooses the decoder (.bmp and .dib, .png,
-// .webp, .tif and .tiff, .tga through the general image library; .jpe, .jfif
+// .webp, .tif and .tiff, .tga through the general image library, .png through
+// DecodePng; .jpe, .jfif
 // and .jif through the JPEG decoder, .gif through the GIF decoder), and the
 // content must be of that kind. Any other extension is refused.
 DecodedImage DecodeGeneral(const std::string& path, int64_t maxPixels = kMaxPicturePixels);

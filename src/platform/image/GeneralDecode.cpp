@@ -25,6 +25,7 @@ struct Header {
   Kind kind = Kind::Unknown;
   int64_t width = -1;
   int64_t height = -1;
+  bool ambiguous = false;
 };
 
 struct FileCloser {
@@ -68,9 +69,17 @@ void ReadTiffSize(FILE* f, bool little, Header& h) {
   for (uint32_t i = 0; i < count && i < 1000; ++i) {
     if (std::fread(b, 1, 12, f) != 12) return;
     const uint32_t tag = u16(b), type = u16(b + 2);
+    if (tag != 256 && tag != 257) continue;
+    // A size given twice, or as more than one value, is ambiguous: this read
+    // and the TIFF library's could take different ones, and the library would
+    // allocate for a size that was never checked. Such a file is refused.
+    int64_t& size = tag == 256 ? h.width : h.height;
     const int64_t value = type == 3 ? u16(b + 8) : type == 4 ? u32(b + 8) : -1;
-    if (tag == 256) h.width = value;
-    if (tag == 257) h.height = value;
+    if (size != -1 || u32(b + 4) != 1 || value < 0) {
+      h.ambiguous = true;
+      return;
+    }
+    size = value;
   }
 }
 
@@ -168,11 +177,15 @@ DecodedImage DecodeGeneral(const std::string& path, int64_t maxPixels) {
     }
     case Kind::Gif:
       return DecodeGif(path, maxPixels);
+    case Kind::Png:
+      return DecodePng(path, maxPixels);
     default:
       break;
   }
+  if (h.ambiguous) throw ImageError("picture header gives its size more than once (" + path + ")");
   if (h.width <= 0 || h.height <= 0) throw ImageError("picture header declares no size (" + path + ")");
-  if (h.width * h.height > maxPixels)
+  // Divided rather than multiplied: two 32-bit sizes overflow a signed product.
+  if (h.width > maxPixels / h.height)
     throw ImageError("picture too large: " + std::to_string(h.width) + " x " + std::to_string(h.height) +
                      " pixels (" + path + ")");
 
@@ -183,7 +196,6 @@ DecodedImage DecodeGeneral(const std::string& path, int64_t maxPixels) {
   SDL_Surface* (*load)(SDL_RWops*) = nullptr;
   switch (h.kind) {
     case Kind::Bmp: load = IMG_LoadBMP_RW; break;
-    case Kind::Png: load = IMG_LoadPNG_RW; break;
     case Kind::WebP: load = IMG_LoadWEBP_RW; break;
     case Kind::Tiff: load = IMG_LoadTIF_RW; break;
     default: load = IMG_LoadTGA_RW; break;

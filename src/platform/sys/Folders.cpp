@@ -75,6 +75,8 @@ std::string ProgramFile() {
   return buffer;
 }
 
+uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
+
 std::string CurrentFolder() {
   // A path longer than the buffer gives ERANGE: try again with a larger one.
   for (size_t size = 4096; size <= (size_t{1} << 20); size *= 4) {

@@ -2,6 +2,7 @@
 // Every folder is returned as a native path with a trailing "/".
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,9 @@ std::string SystemFolder();
 // The path of the running executable as the kernel reports it; empty when it
 // cannot be read.
 std::string ProgramFile();
+
+// The id of the running process.
+uint32_t ProcessId();
 
 // The process's current folder; empty when it cannot be read (it was deleted,
 // or its path is not reachable).

@@ -5,12 +5,18 @@ namespace morvel {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Folders are separated by "/" (and "\" in entries written on Windows). A colon
+// ends only a drive prefix ("C:pic.jpg"): on Linux it is an ordinary character
+// of a name, as in "10:30 sunset.jpg".
 size_t FileNameStart(std::string_view path) {
   for (size_t i = path.size(); i > 0; --i) {
     if (IsSeparator(path[i - 1])) return i;
   }
+  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) return 2;
   return 0;
 }
 
@@ -37,9 +43,7 @@ std::string ExtractFilePath(std::string_view path) { return std::string(path.sub
 bool IsAbsolutePath(std::string_view path) {
   if (path.empty()) return false;
   if (path[0] == '/' || path[0] == '\\') return true;
-  char c = path[0];
-  bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  return letter && path.size() >= 2 && path[1] == ':';
+  return IsAsciiLetter(path[0]) && path.size() >= 2 && path[1] == ':';
 }
 
 std::string ToNativePath(std::string_view path) {

@@ -22,6 +22,7 @@ constexpr size_t kMaxPath = 4096;
 char gFolders[kMaxFolders][kMaxPath];
 std::atomic<int> gFolderCount{0};
 std::atomic<bool> gCleaning{false};
+std::atomic<bool> gRemove{false};
 
 // The layout the kernel returns from getdents64.
 struct LinuxDirent64 {
@@ -36,7 +37,12 @@ void EmptyRegisteredFolders() {
   // A signal during the exit handler (or a second signal) must not run it twice at once.
   if (gCleaning.exchange(true)) return;
   int count = gFolderCount.load();
-  for (int i = 0; i < count; ++i) EmptyFolderFiles(gFolders[i]);
+  const bool remove = gRemove.load();
+  for (int i = 0; i < count; ++i) {
+    EmptyFolderFiles(gFolders[i]);
+    // rmdir leaves a folder that still holds anything.
+    if (remove) rmdir(gFolders[i]);
+  }
   gCleaning.store(false);
 }
 
@@ -76,9 +82,10 @@ void EmptyFolderFiles(const char* folder) {
   close(dir);
 }
 
-void EmptyFoldersAtProcessEnd(const std::vector<std::string>& folders) {
+void EmptyFoldersAtProcessEnd(const std::vector<std::string>& folders, bool removeFolders) {
   static bool installed = false;
   gFolderCount.store(0);
+  gRemove.store(removeFolders);
   int count = 0;
   for (const std::string& folder : folders) {
     if (count == kMaxFolders || folder.size() >= kMaxPath) continue;

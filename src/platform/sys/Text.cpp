@@ -1,7 +1,11 @@
 // UTF-8 validation and Windows-1252 decoding.
 #include "platform/sys/Text.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <cstdint>
+#include <utility>
 
 namespace morvel {
 
@@ -85,6 +89,91 @@ std::string AsciiUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+namespace {
+
+// The C library's Unicode character tables, whatever locale the process runs in;
+// 0 where the system has no UTF-8 locale (then only ASCII letters are folded).
+locale_t Utf8Locale() {
+  static const locale_t locale = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (l == static_cast<locale_t>(0)) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
+    return l;
+  }();
+  return locale;
+}
+
+// The code point of the UTF-8 sequence at text[i] and its length; length 0 for
+// a byte that starts no valid sequence.
+std::pair<char32_t, size_t> DecodeAt(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = byte(i);
+  if (b < 0x80) return {b, 1};
+  size_t length = 0;
+  char32_t cp = 0;
+  if ((b & 0xE0) == 0xC0) {
+    length = 2;
+    cp = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    length = 3;
+    cp = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    length = 4;
+    cp = b & 0x07;
+  } else {
+    return {0, 0};
+  }
+  if (i + length > text.size()) return {0, 0};
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+  return {cp, length};
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+  const locale_t locale = Utf8Locale();
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto [cp, length] = DecodeAt(text, i);
+    if (length == 0) {
+      out += text[i++];  // not UTF-8: the byte as it is
+      continue;
+    }
+    char32_t folded = cp;
+    if (cp >= 'A' && cp <= 'Z') {
+      folded = cp - 'A' + 'a';
+    } else if (cp >= 0x80 && locale != static_cast<locale_t>(0)) {
+      folded = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), locale));
+    }
+    AppendUtf8(out, folded);
+    i += length;
   }
   return out;
 }

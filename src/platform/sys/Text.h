@@ -17,4 +17,9 @@ std::string DecodeText(std::string_view bytes);
 // it is, whatever the locale, so UTF-8 text passes unharmed.
 std::string AsciiUpper(std::string_view text);
 
+// The text with every letter in lower case, over the whole of Unicode ("Été"
+// and "été" fold alike), for names matched without regard to case. Bytes that
+// are not UTF-8 stay as they are.
+std::string FoldCase(std::string_view text);
+
 }  // namespace morvel

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/Types.h"
@@ -21,8 +22,10 @@ class Window;
 // A window as the display server knows it (an X11 window id); 0 for none.
 using NativeWindow = uint32_t;
 
+// A monitor in pixel coordinates: on a high-density display one unit of the
+// desktop is several pixels, and the list counts pixels all the same.
 struct Monitor {
-  Rect bounds;  // in desktop coordinates
+  Rect bounds;
   bool primary = false;
 };
 
@@ -72,6 +75,11 @@ class Application {
   virtual std::unique_ptr<Timer> CreateTimer() = 0;
   virtual std::unique_ptr<Window> CreateWindow() = 0;
   virtual std::vector<Monitor> Monitors() const = 0;
+  // The outer rectangle of any window of the display, another program's
+  // included (desktop coordinates); none when w names no window.
+  virtual std::optional<Rect> NativeWindowRect(NativeWindow w) = 0;
+  // The display's root window (the whole desktop); 0 when it has none.
+  virtual NativeWindow RootWindow() = 0;
   virtual Clock& GetClock() = 0;
   virtual bool IsMainThread() const = 0;
 

@@ -159,6 +159,22 @@ void LoopApplication::Deliver(Message& msg) {
   if (it != windows_.end()) (*it)->Deliver(msg);
 }
 
+bool LoopApplication::ForeignParentChanged(NativeWindow parent, bool destroyed) {
+  bool any = false;
+  std::vector<LoopWindow*> list = windows_;
+  for (LoopWindow* w : list) {
+    if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) continue;
+    if (parent == 0 || w->ForeignParent() != parent) continue;
+    any = true;
+    if (destroyed) {
+      w->ForeignParentDestroyed();
+    } else {
+      w->ForeignParentResized();
+    }
+  }
+  return any;
+}
+
 std::unique_ptr<Timer> LoopApplication::CreateTimer() { return std::make_unique<LoopTimer>(*this); }
 
 bool LoopApplication::FireTimers() {

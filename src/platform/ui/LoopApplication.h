@@ -9,7 +9,8 @@
 //   1. synchronous calls of worker threads (Synchronize)
 //   2. deferred calls queued before the pass began (Post)
 //   3. the backend's pending events: input through the message filters to its
-//      window, and the display server's window changes
+//      window, and the display server's window changes (a foreign parent that
+//      was resized or destroyed included)
 //   4. due timers
 //   5. paints of every window's invalid area
 //
@@ -112,6 +113,10 @@ class LoopApplication : public Application {
   // Runs the message filters, then hands msg to its window while that window
   // still exists (a filter may close and destroy it).
   void Deliver(Message& msg);
+  // Tells every window whose foreign parent is `parent` that the parent was
+  // resized, or destroyed; a handler may destroy windows on the way. True if
+  // any window had that parent.
+  bool ForeignParentChanged(NativeWindow parent, bool destroyed);
 
   // The tick at which the earliest enabled timer fires.
   std::optional<uint32_t> NextTimerDue();

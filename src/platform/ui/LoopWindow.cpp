@@ -43,7 +43,7 @@ bool LoopWindow::ResizeCanvas(int32_t width, int32_t height) {
 }
 
 bool LoopWindow::PaintInvalid() {
-  if (!Visible() || invalid_.IsEmpty()) return false;
+  if (!Visible() || parentGone_ || invalid_.IsEmpty()) return false;
   Region area = std::move(invalid_);
   invalid_ = Region();
   PaintArea(area);
@@ -56,6 +56,19 @@ void LoopWindow::Close() {
   if (OnClose) OnClose();
   Hide();
   if (App().MainWindow() == this) App().Terminate();
+}
+
+void LoopWindow::ForeignParentResized() {
+  if (parentGone_) return;
+  if (OnParentResize) OnParentResize();
+}
+
+void LoopWindow::ForeignParentDestroyed() {
+  if (parentGone_) return;
+  parentGone_ = true;
+  ParentGone();
+  Hide();
+  if (OnParentDestroy) OnParentDestroy();
 }
 
 std::optional<Rect> LoopWindow::MaximizedBounds() const {

@@ -41,10 +41,17 @@ class LoopWindow : public Window {
   bool PaintInvalid();
   // Input for this window after the message filters.
   void Deliver(const Message& msg) { DispatchInput(msg); }
+  // The foreign parent was resized (OnParentResize runs), or destroyed: the
+  // window is gone from the display, paints no more, and OnParentDestroy runs.
+  void ForeignParentResized();
+  void ForeignParentDestroyed();
+  bool ForeignParentGone() const { return parentGone_; }
 
  protected:
   // Puts the area just painted on the screen.
   virtual void Present(const Region& area) = 0;
+  // The backend lets go of a window that went with its foreign parent.
+  virtual void ParentGone() {}
 
   // Gives the canvas a new size: the whole client area becomes invalid, aligned
   // controls follow, and OnResize runs. False (and nothing done) when the size
@@ -62,6 +69,7 @@ class LoopWindow : public Window {
   LoopApplication& loop_;
   Bitmap canvas_;
   Region invalid_;
+  bool parentGone_ = false;
 };
 
 }  // namespace morvel::ui

@@ -1,7 +1,8 @@
-// A top-level window: a client area with its own canvas, child controls at
-// positions in it, invalidation without erasing and a synchronous update. The
-// backend paints the invalid area by calling PaintArea: first OnPaint, then every
-// visible child control that the area touches.
+// A window: a client area with its own canvas, child controls at positions in
+// it, invalidation without erasing and a synchronous update. The backend paints
+// the invalid area by calling PaintArea: first OnPaint, then every visible child
+// control that the area touches. A window is top-level, or a child of a window
+// that another program owns (a screen-saver host's window, a preview area).
 #pragma once
 
 #include <atomic>
@@ -40,12 +41,21 @@ class Window {
   virtual int32_t ClientHeight() const = 0;
   Rect ClientRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
   virtual void SetClientSize(int32_t width, int32_t height) = 0;
-  // The window's outer rectangle in desktop coordinates.
+  // The window's outer rectangle in desktop pixels; for a child of a foreign
+  // window, in that window's coordinates.
   virtual Rect BoundsRect() const = 0;
   virtual void SetBoundsRect(const Rect& r) = 0;
   virtual void SetBorderStyle(BorderStyle b) = 0;
   virtual void SetTopmost(bool topmost) = 0;
   virtual void SetMaximized(bool maximized) = 0;
+
+  // Makes the window a child of another program's window, given by its id (the
+  // creation parameters of a child window); 0 keeps it top-level. Set before the
+  // window is first shown. A child never takes the focus, the border, stacking
+  // and maximizing do not apply to it, and it shows no window of its own on the
+  // desktop.
+  virtual void SetForeignParent(NativeWindow parent) { foreignParent_ = parent; }
+  NativeWindow ForeignParent() const { return foreignParent_; }
 
   virtual void Show() = 0;
   virtual void Hide() = 0;
@@ -75,6 +85,11 @@ class Window {
   std::function<void(Bitmap& canvas, const Region& area)> OnPaint;
   std::function<void()> OnResize;
   std::function<void()> OnClose;
+  // The foreign parent changed its size; the window keeps its own until told.
+  std::function<void()> OnParentResize;
+  // The foreign parent is gone, and the window with it on the display: it is
+  // hidden and paints no more.
+  std::function<void()> OnParentDestroy;
   // Input that reached this window after the application's filters.
   std::function<void(const Message& msg)> OnInput;
 
@@ -98,6 +113,7 @@ class Window {
   Control* hover_ = nullptr;
   inline static std::atomic<NativeWindow> nextId_{0x100};
   NativeWindow id_ = ++nextId_;
+  NativeWindow foreignParent_ = 0;
 };
 
 }  // namespace morvel::ui

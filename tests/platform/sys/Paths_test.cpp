@@ -12,6 +12,9 @@ TEST(Paths, SplitsAtEveryKindOfSeparator) {
       {"/home/u/show.tar.gz", "show.tar.gz", ".gz", "/home/u/", "show.tar"},
       {"/savers/show.scr.scr", "show.scr.scr", ".scr", "/savers/", "show"},  // cut where ".scr" first occurs
       {"C:pic.jpg", "pic.jpg", ".jpg", "C:", "pic"},
+      // A colon inside a Linux name is part of it.
+      {"/pics/10:30 sunset.jpg", "10:30 sunset.jpg", ".jpg", "/pics/", "10:30 sunset"},
+      {"10:30 sunset.jpg", "10:30 sunset.jpg", ".jpg", "", "10:30 sunset"},
       {"mixed/dir\\file", "file", "", "mixed/dir\\", "file"},
       {"folder.d/noext", "noext", "", "folder.d/", "noext"},  // a dot in a folder is no extension
       {"bare.JPG", "bare.JPG", ".JPG", "", "bare"},

@@ -84,6 +84,29 @@ TEST_F(SignalsTest, NormalExitEmptiesTheFolders) {
   ExpectCleaned();
 }
 
+TEST_F(SignalsTest, FoldersAskedToGoAreRemovedOnceEmptied) {
+  fs::create_directories(root_ / "own" / "tmp");
+  pid_t pid = fork();
+  if (pid == 0) {
+    // A folder of the run's own, and one that holds something else besides.
+    EmptyFoldersAtProcessEnd({(root_ / "own" / "tmp").string(), (root_ / "own").string(),
+                              (root_ / "x" / "tmp").string(), (root_ / "x").string()},
+                             true);
+    Touch(root_ / "own" / "a.jpg");
+    Touch(root_ / "own" / "tmp" / "t");
+    Touch(root_ / "x" / "b.jpg");
+    raise(SIGTERM);
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(fs::exists(root_ / "own"));
+  EXPECT_FALSE(fs::exists(root_ / "x" / "tmp"));
+  EXPECT_FALSE(fs::exists(root_ / "x" / "b.jpg"));
+  EXPECT_TRUE(fs::exists(root_ / "x" / "keep" / "inner"));
+}
+
 TEST_F(SignalsTest, MissingFolderIsIgnored) {
   EmptyFolderFiles((root_ / "no-such-folder").c_str());
   Touch(root_ / "file");

@@ -31,5 +31,19 @@ TEST(AsciiUpper, ChangesOnlyAsciiLetters) {
   EXPECT_EQ(AsciiUpper(""), "");
 }
 
+TEST(FoldCase, LowersLettersOfEveryScriptAndKeepsOtherBytes) {
+  struct Case { const char* in; const char* out; };
+  const Case cases[] = {
+      {"Sunset.JPG", "sunset.jpg"},
+      {"\xC3\x89t\xC3\xA9.jpg", "\xC3\xA9t\xC3\xA9.jpg"},              // Été -> été
+      {"\xCE\x91\xCE\xB8\xCE\x97\xCE\x9D\xCE\x91", "\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1"},  // ΑθΗΝΑ
+      {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},  // Москва
+      {"10:30 \xE6\x97\xA5.png", "10:30 \xE6\x97\xA5.png"},            // no case: unchanged
+      {"caf\xE9 \xC3", "caf\xE9 \xC3"},                                  // not UTF-8: bytes kept
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FoldCase(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace morvel

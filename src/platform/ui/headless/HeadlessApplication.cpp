@@ -2,6 +2,7 @@
 // driven clock moving to the next timer or wake-up once every worker is blocked.
 #include "platform/ui/headless/HeadlessApplication.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -32,8 +33,48 @@ bool HeadlessApplication::HandleEvents() {
     any = true;
     Deliver(msg);
   }
+  while (!notices_.empty()) {
+    ForeignNotice n = notices_.front();
+    notices_.pop_front();
+    any = true;
+    ForeignParentChanged(n.window, n.destroyed);
+  }
   return any;
 }
+
+std::optional<Rect> HeadlessApplication::NativeWindowRect(NativeWindow w) {
+  if (w == kRootWindow) {
+    Rect all{0, 0, 0, 0};
+    for (const Monitor& m : monitors_) {
+      all = {std::min(all.left, m.bounds.left), std::min(all.top, m.bounds.top), std::max(all.right, m.bounds.right),
+             std::max(all.bottom, m.bounds.bottom)};
+    }
+    return all;
+  }
+  for (const auto& [id, bounds] : foreign_) {
+    if (id == w) return bounds;
+  }
+  return std::nullopt;
+}
+
+void HeadlessApplication::AddForeignWindow(NativeWindow id, const Rect& bounds) {
+  std::erase_if(foreign_, [id](const auto& f) { return f.first == id; });
+  foreign_.emplace_back(id, bounds);
+}
+
+void HeadlessApplication::SetForeignWindowBounds(NativeWindow id, const Rect& bounds) {
+  for (auto& [fid, b] : foreign_) {
+    if (fid != id) continue;
+    b = bounds;
+    notices_.push_back({id, false});
+  }
+}
+
+void HeadlessApplication::DestroyForeignWindow(NativeWindow id) {
+  if (std::erase_if(foreign_, [id](const auto& f) { return f.first == id; }) != 0) notices_.push_back({id, true});
+}
+
+void HeadlessApplication::ForeignParentMissing(NativeWindow id) { notices_.push_back({id, true}); }
 
 std::optional<uint32_t> HeadlessApplication::NextEvent() {
   const uint32_t now = clock_.TickCount();

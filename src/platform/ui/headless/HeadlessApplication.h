@@ -1,5 +1,7 @@
 // The headless backend: a real application object with in-memory windows, input
-// that the test injects, a monitor list the test sets and a clock the test drives.
+// that the test injects, a monitor list the test sets, windows of other programs
+// (foreign windows) that the test makes, resizes and destroys, and a clock the
+// test drives.
 // It is always built; the tests run every window and the component on it. Its
 // loop is the shared one (LoopApplication), so a pass handles calls, input,
 // timers and paints in the same order as on a display.
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/LoopApplication.h"
@@ -37,6 +40,9 @@ class HeadlessApplication final : public LoopApplication {
 
   std::unique_ptr<Window> CreateWindow() override;
   std::vector<Monitor> Monitors() const override { return monitors_; }
+  // A foreign window's rectangle; the root window covers every monitor.
+  std::optional<Rect> NativeWindowRect(NativeWindow w) override;
+  NativeWindow RootWindow() override { return kRootWindow; }
   Clock& GetClock() override { return clock_; }
   int ShowCursor(bool show) override { return cursorCount_ += show ? 1 : -1; }
 
@@ -47,6 +53,16 @@ class HeadlessApplication final : public LoopApplication {
   void SetTimePerPass(uint32_t ms) { timePerPass_ = ms; }
   // Queues an input message; the input step of the next pass filters and delivers it.
   void Inject(const Message& msg);
+  // Windows of another program, in desktop coordinates. A new size or the
+  // window's end reaches its child windows in the event step of the next pass,
+  // as the display server's notices do.
+  void AddForeignWindow(NativeWindow id, const Rect& bounds);
+  void SetForeignWindowBounds(NativeWindow id, const Rect& bounds);
+  void DestroyForeignWindow(NativeWindow id);
+  // Queues the notice that a foreign window is gone, for a window made as a
+  // child of one that does not exist (the headless window does so on Show).
+  void ForeignParentMissing(NativeWindow id);
+  static constexpr NativeWindow kRootWindow = 1;
   // One pass without moving the clock. True if there was anything to handle.
   bool ProcessPending() { return Pass(); }
   // Handles messages and moves the clock from event to event until done() holds.
@@ -68,6 +84,12 @@ class HeadlessApplication final : public LoopApplication {
   int cursorCount_ = 0;
   std::vector<Monitor> monitors_;
   std::deque<Message> injected_;
+  struct ForeignNotice {
+    NativeWindow window;
+    bool destroyed;
+  };
+  std::vector<std::pair<NativeWindow, Rect>> foreign_;
+  std::deque<ForeignNotice> notices_;
 };
 
 }  // namespace morvel::ui

@@ -31,7 +31,11 @@ void HeadlessWindow::SetMaximized(bool maximized) {
 }
 
 void HeadlessWindow::Show() {
-  if (visible_) return;
+  if (visible_ || ForeignParentGone()) return;
+  // A child of a window that does not exist cannot be made; the display tells
+  // so as it tells of a parent that went away.
+  HeadlessApplication& app = static_cast<HeadlessApplication&>(App());
+  if (ForeignParent() != 0 && !app.NativeWindowRect(ForeignParent())) app.ForeignParentMissing(ForeignParent());
   visible_ = true;
   closed_ = false;
   Invalidate();

@@ -15,7 +15,8 @@
 
 namespace morvel::ui {
 
-SdlApplication::SdlApplication() {
+SdlApplication::SdlApplication(bool x11Only) {
+  if (x11Only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // Process-end signals stay with the program, which empties its scratch
   // folders on them; SDL would turn them into a quit event instead.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -48,7 +49,47 @@ bool SdlApplication::HandleEvents() {
     HandleEvent(e);
     any = true;
   }
+  any |= HandleForeignNotices();
   return any;
+}
+
+bool SdlApplication::HandleForeignNotices() {
+  bool any = false;
+  std::vector<NativeWindow> missing;
+  missing.swap(missing_);
+  for (NativeWindow parent : missing) any |= ForeignParentChanged(parent, true);
+  if (!embedder_) return any;
+  for (const X11Embedder::Notice& n : embedder_->Poll()) {
+    any = true;
+    switch (n.change) {
+      case X11Embedder::Change::Resized: ForeignParentChanged(n.window, false); break;
+      case X11Embedder::Change::Destroyed: ForeignParentChanged(n.window, true); break;
+      case X11Embedder::Change::Exposed:
+        if (SdlWindow* w = SdlWindow::OfChild(n.window)) w->Exposed();
+        break;
+    }
+  }
+  return any;
+}
+
+X11Embedder* SdlApplication::Embedder() {
+  if (!embedderTried_) {
+    embedderTried_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string(driver) == "x11") embedder_ = X11Embedder::Open();
+  }
+  return embedder_.get();
+}
+
+std::optional<Rect> SdlApplication::NativeWindowRect(NativeWindow w) {
+  X11Embedder* e = Embedder();
+  if (e == nullptr) return std::nullopt;
+  return e->WindowRect(w);
+}
+
+NativeWindow SdlApplication::RootWindow() {
+  X11Embedder* e = Embedder();
+  return e != nullptr ? e->Root() : 0;
 }
 
 void SdlApplication::WaitForWork(uint32_t waitMs) { SDL_WaitEventTimeout(nullptr, static_cast<int>(waitMs)); }
@@ -125,14 +166,25 @@ void SdlApplication::HandleEvent(const SDL_Event& e) {
 
 std::unique_ptr<Window> SdlApplication::CreateWindow() { return std::make_unique<SdlWindow>(*this); }
 
-std::vector<Monitor> SdlApplication::Monitors() const {
-  std::vector<Monitor> list;
+std::vector<DisplayArea> SdlApplication::Displays() const {
+  std::vector<DisplayInfo> list;
   int count = SDL_GetNumVideoDisplays();
   for (int i = 0; i < count; ++i) {
     SDL_Rect r;
     if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+    // The desktop mode has the display's size in pixels.
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(i, &mode) != 0) mode.w = mode.h = 0;
+    list.push_back({{r.x, r.y, r.x + r.w, r.y + r.h}, mode.w, mode.h});
+  }
+  return LayOutDisplays(list);
+}
+
+std::vector<Monitor> SdlApplication::Monitors() const {
+  std::vector<Monitor> list;
+  for (const DisplayArea& d : Displays()) {
     Monitor m;
-    m.bounds = {r.x, r.y, r.x + r.w, r.y + r.h};
+    m.bounds = d.pixels;
     // SDL lists the primary display first.
     m.primary = list.empty();
     list.push_back(m);

@@ -1,10 +1,12 @@
 // SDL windows: the canvas, its upload into a streaming texture and the
-// presentation of frames, placement on a monitor and stacking.
+// presentation of frames, placement on a monitor and stacking, and children of
+// foreign windows.
 #include "platform/ui/sdl/SdlWindow.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/ui/sdl/SdlApplication.h"
 #include "platform/ui/sdl/X11Foreground.h"
@@ -15,6 +17,12 @@ namespace {
 
 // The name under which an SDL window keeps a pointer to its SdlWindow.
 constexpr char kWindowData[] = "morvel.window";
+
+// Windows drawn in X11 children, for the notices that name the child.
+std::vector<SdlWindow*>& Children() {
+  static std::vector<SdlWindow*> list;
+  return list;
+}
 
 }  // namespace
 
@@ -27,7 +35,28 @@ SdlWindow::~SdlWindow() {
 
 SdlWindow* SdlWindow::Of(SDL_Window* window) { return static_cast<SdlWindow*>(SDL_GetWindowData(window, kWindowData)); }
 
+SdlWindow* SdlWindow::OfChild(uint32_t child) {
+  for (SdlWindow* w : Children()) {
+    if (w->child_ == child && child != 0) return w;
+  }
+  return nullptr;
+}
+
+Rect SdlWindow::ToUnits(const Rect& pixels) const {
+  if (IsChild()) return pixels;  // a child lies in its parent, whose pixels are the display's
+  return PixelsToUnits(static_cast<SdlApplication&>(App()).Displays(), pixels);
+}
+
+void SdlWindow::SetForeignParent(NativeWindow parent) {
+  // A window made already stays what it is.
+  if (window_ == nullptr) Window::SetForeignParent(parent);
+}
+
 void SdlWindow::Create() {
+  if (IsChild()) {
+    if (!CreateChild()) static_cast<SdlApplication&>(App()).ParentMissing(ForeignParent());
+    return;
+  }
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (border_ == BorderStyle::None) {
     // Borderless windows are the saver's own screens: no task-bar entry either.
@@ -36,9 +65,10 @@ void SdlWindow::Create() {
     flags |= SDL_WINDOW_RESIZABLE;
   }
   if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  int w = std::max(bounds_.Width(), 1);
-  int h = std::max(bounds_.Height(), 1);
-  window_ = SDL_CreateWindow("Morvel", bounds_.left, bounds_.top, w, h, flags);
+  const Rect units = ToUnits(bounds_);
+  int w = std::max(units.Width(), 1);
+  int h = std::max(units.Height(), 1);
+  window_ = SDL_CreateWindow("Morvel", units.left, units.top, w, h, flags);
   if (window_ == nullptr) return;
   SDL_SetWindowData(window_, kWindowData, this);
   // Vertical sync keeps a frame from tearing; a display without it still gets
@@ -49,15 +79,48 @@ void SdlWindow::Create() {
   handle_ = X11WindowOf(window_);
 }
 
+bool SdlWindow::CreateChild() {
+  X11Embedder* embedder = static_cast<SdlApplication&>(App()).Embedder();
+  if (embedder == nullptr) return false;
+  child_ = embedder->CreateChild(ForeignParent(), bounds_);
+  if (child_ == 0) return false;
+  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(child_)));
+  if (window_ == nullptr) {
+    embedder->DestroyChild(ForeignParent(), child_);
+    child_ = 0;
+    return false;
+  }
+  Children().push_back(this);
+  SDL_SetWindowData(window_, kWindowData, this);
+  // The software renderer draws through the window's own pixels; a renderer
+  // that needs a GL visual of its own cannot use a window made elsewhere.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  sdlId_ = SDL_GetWindowID(window_);
+  handle_ = child_;
+  return true;
+}
+
 void SdlWindow::Destroy() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (child_ != 0) {
+    std::erase(Children(), this);
+    if (X11Embedder* embedder = static_cast<SdlApplication&>(App()).Embedder())
+      embedder->DestroyChild(ForeignParent(), child_);
+  }
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
   sdlId_ = 0;
   handle_ = 0;
+  child_ = 0;
+}
+
+void SdlWindow::ParentGone() {
+  // The child went with its parent; SDL's window over it stays until the
+  // window is destroyed, but nothing is drawn into it any more.
+  visible_ = false;
 }
 
 void SdlWindow::MatchOutputSize() {
@@ -83,31 +146,43 @@ void SdlWindow::SetClientSize(int32_t width, int32_t height) {
   height = std::max(height, 0);
   bounds_.right = bounds_.left + width;
   bounds_.bottom = bounds_.top + height;
-  if (window_ != nullptr) SDL_SetWindowSize(window_, std::max(width, 1), std::max(height, 1));
+  if (window_ != nullptr && !ForeignParentGone()) {
+    const Rect units = ToUnits(bounds_);
+    SDL_SetWindowSize(window_, std::max(units.Width(), 1), std::max(units.Height(), 1));
+  }
   MatchOutputSize();
 }
 
 void SdlWindow::SetBoundsRect(const Rect& r) {
   bounds_.left = r.left;
   bounds_.top = r.top;
-  if (window_ != nullptr) SDL_SetWindowPosition(window_, r.left, r.top);
+  if (window_ != nullptr && !ForeignParentGone()) {
+    if (IsChild()) {
+      if (X11Embedder* embedder = static_cast<SdlApplication&>(App()).Embedder())
+        embedder->MoveChild(child_, r.left, r.top);
+    } else {
+      const Rect units = ToUnits(r);
+      SDL_SetWindowPosition(window_, units.left, units.top);
+    }
+  }
   SetClientSize(r.Width(), r.Height());
 }
 
 void SdlWindow::SetBorderStyle(BorderStyle b) {
   border_ = b;
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || IsChild()) return;
   SDL_SetWindowBordered(window_, b == BorderStyle::None ? SDL_FALSE : SDL_TRUE);
   SDL_SetWindowResizable(window_, b == BorderStyle::Sizeable ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlWindow::SetTopmost(bool topmost) {
   topmost_ = topmost;
-  if (window_ != nullptr) SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
+  if (window_ != nullptr && !IsChild()) SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlWindow::SetMaximized(bool maximized) {
   maximized_ = maximized;
+  if (IsChild()) return;
   if (maximized) {
     if (std::optional<Rect> monitor = MaximizedBounds()) SetBoundsRect(*monitor);
   }
@@ -129,10 +204,13 @@ void SdlWindow::ApplyFullscreen() {
 }
 
 void SdlWindow::Show() {
-  if (visible_) return;
+  if (visible_ || ForeignParentGone()) return;
   if (window_ == nullptr) Create();
+  if (IsChild() && window_ == nullptr) return;  // the parent's absence is on its way as a notice
   visible_ = true;
-  if (window_ != nullptr) {
+  // A child is mapped when it is made; showing or raising it through SDL would
+  // wait for notices SDL does not get for a window it did not make.
+  if (window_ != nullptr && !IsChild()) {
     SDL_ShowWindow(window_);
     if (maximized_) ApplyFullscreen();
     SDL_RaiseWindow(window_);
@@ -143,7 +221,7 @@ void SdlWindow::Show() {
 
 void SdlWindow::Hide() {
   visible_ = false;
-  if (window_ != nullptr) SDL_HideWindow(window_);
+  if (window_ != nullptr && !IsChild()) SDL_HideWindow(window_);
 }
 
 void SdlWindow::Present(const Region& area) {
@@ -153,7 +231,7 @@ void SdlWindow::Present(const Region& area) {
 
 void SdlWindow::ShowTexture(const Rect* changed) {
   const Bitmap& canvas = Canvas();
-  if (renderer_ == nullptr || texture_ == nullptr || canvas.Empty()) return;
+  if (renderer_ == nullptr || texture_ == nullptr || canvas.Empty() || ForeignParentGone()) return;
   if (changed != nullptr && !changed->IsEmpty()) {
     SDL_Rect r{changed->left, changed->top, changed->Width(), changed->Height()};
     const uint8_t* first = canvas.ScanLine(changed->top) + static_cast<size_t>(changed->left) * 3;
@@ -164,20 +242,26 @@ void SdlWindow::ShowTexture(const Rect* changed) {
 }
 
 void SdlWindow::SizeChanged() {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || ForeignParentGone()) return;
   int x = 0;
   int y = 0;
   int w = 0;
   int h = 0;
   SDL_GetWindowPosition(window_, &x, &y);
   SDL_GetWindowSize(window_, &w, &h);
-  bounds_ = {x, y, x + w, y + h};
+  if (IsChild()) {
+    // A child keeps the place it was given inside its parent.
+    bounds_.right = bounds_.left + w;
+    bounds_.bottom = bounds_.top + h;
+  } else {
+    bounds_ = UnitsToPixels(static_cast<SdlApplication&>(App()).Displays(), {x, y, x + w, y + h});
+  }
   MatchOutputSize();
 }
 
 void SdlWindow::Exposed() {
   // The texture holds the whole client area as last painted.
-  ShowTexture(nullptr);
+  if (visible_) ShowTexture(nullptr);
 }
 
 Point SdlWindow::ToClient(int32_t x, int32_t y) const {

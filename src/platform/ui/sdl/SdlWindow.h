@@ -1,11 +1,18 @@
-// A top-level window on SDL2. The client area is a Bitmap at the window's pixel
+// A window on SDL2. The client area is a Bitmap at the window's pixel
 // resolution (on a high-density display that is more than its size in desktop
 // units); painted areas are uploaded into a streaming texture and presented
 // with the display's vertical sync, so a frame never tears. The SDL window is
 // made on the first Show, with the border, placement and stacking set so far.
+//
+// A window with a foreign parent is an X11 child window made inside that
+// parent (X11Embed.h) and handed to SDL as a window SDL did not make; it is
+// drawn by SDL's software renderer, which needs nothing of the parent's visual
+// but its pixel layout. It never maps a top-level window, takes the focus or
+// asks for input: the host's window keeps all of that.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/LoopWindow.h"
 
@@ -29,6 +36,8 @@ class SdlWindow final : public LoopWindow {
   void SetTopmost(bool topmost) override;
   void SetMaximized(bool maximized) override;
 
+  void SetForeignParent(NativeWindow parent) override;
+
   void Show() override;
   void Hide() override;
   bool Visible() const override { return visible_; }
@@ -38,6 +47,8 @@ class SdlWindow final : public LoopWindow {
   uint32_t SdlId() const { return sdlId_; }
   // The window an SDL window was made for.
   static SdlWindow* Of(SDL_Window* window);
+  // The window drawn in the X11 child window `child`.
+  static SdlWindow* OfChild(uint32_t child);
   // The window was resized, moved or exposed by the display server.
   void SizeChanged();
   void Exposed();
@@ -46,6 +57,7 @@ class SdlWindow final : public LoopWindow {
 
  protected:
   void Present(const Region& area) override;
+  void ParentGone() override;
 
  private:
   void Create();
@@ -55,12 +67,19 @@ class SdlWindow final : public LoopWindow {
   // Uploads the changed part of the canvas (none: nothing) and shows the texture.
   void ShowTexture(const Rect* changed);
   void ApplyFullscreen();
+  bool IsChild() const { return ForeignParent() != 0; }
+  // Makes the X11 child and SDL's window over it; false when the parent is
+  // not (or no longer) there.
+  bool CreateChild();
+  // Window sizes and places in desktop units from the pixels of the forms.
+  Rect ToUnits(const Rect& pixels) const;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   uint32_t sdlId_ = 0;
   NativeWindow handle_ = 0;
+  uint32_t child_ = 0;  // the X11 child made inside the foreign parent
   Rect bounds_{0, 0, 0, 0};
   BorderStyle border_ = BorderStyle::Sizeable;
   bool topmost_ = false;

@@ -1,7 +1,8 @@
-// The active-window property of the X11 root window through a libX11 opened at
-// run time. Only the Xlib types come from its header; every call goes through
-// the pointers looked up here.
+// The active-window property of the X11 root window, and the loader of the
+// libX11 that it and the foreign windows use.
 #include "platform/ui/sdl/X11Foreground.h"
+
+#include "platform/ui/sdl/X11Lib.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -10,57 +11,49 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace morvel::ui {
 
-namespace {
-
-struct XLib {
-  void* handle = nullptr;
-  decltype(&::XOpenDisplay) OpenDisplay = nullptr;
-  decltype(&::XCloseDisplay) CloseDisplay = nullptr;
-  decltype(&::XInternAtom) InternAtom = nullptr;
-  decltype(&::XGetWindowProperty) GetWindowProperty = nullptr;
-  decltype(&::XFree) Free = nullptr;
-  decltype(&::XSendEvent) SendEvent = nullptr;
-  decltype(&::XFlush) Flush = nullptr;
-  decltype(&::XDefaultRootWindow) RootOf = nullptr;
-
-  bool Open() {
-    if (handle != nullptr) return true;
-    handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return false;
-    bool ok = Look(OpenDisplay, "XOpenDisplay") && Look(CloseDisplay, "XCloseDisplay") &&
-              Look(InternAtom, "XInternAtom") && Look(GetWindowProperty, "XGetWindowProperty") &&
-              Look(Free, "XFree") && Look(SendEvent, "XSendEvent") && Look(Flush, "XFlush") &&
-              Look(RootOf, "XDefaultRootWindow");
-    if (!ok) {
-      dlclose(handle);
-      handle = nullptr;
-    }
-    return ok;
-  }
-
-  template <typename F>
-  bool Look(F& f, const char* name) {
-    f = reinterpret_cast<F>(dlsym(handle, name));
-    return f != nullptr;
-  }
-};
-
-XLib& Lib() {
+XLib* X11() {
   static XLib lib;
-  return lib;
+  static bool tried = false;
+  if (tried) return lib.handle != nullptr ? &lib : nullptr;
+  tried = true;
+  lib.handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (lib.handle == nullptr) return nullptr;
+  auto look = [&](auto& f, const char* name) {
+    f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib.handle, name));
+    return f != nullptr;
+  };
+  bool ok = look(lib.OpenDisplay, "XOpenDisplay") && look(lib.CloseDisplay, "XCloseDisplay") &&
+            look(lib.InternAtom, "XInternAtom") && look(lib.GetWindowProperty, "XGetWindowProperty") &&
+            look(lib.Free, "XFree") && look(lib.SendEvent, "XSendEvent") && look(lib.Flush, "XFlush") &&
+            look(lib.Sync, "XSync") && look(lib.RootOf, "XDefaultRootWindow") &&
+            look(lib.GetWindowAttributes, "XGetWindowAttributes") &&
+            look(lib.TranslateCoordinates, "XTranslateCoordinates") && look(lib.CreateWindow, "XCreateWindow") &&
+            look(lib.DestroyWindow, "XDestroyWindow") && look(lib.MapWindow, "XMapWindow") &&
+            look(lib.MoveWindow, "XMoveWindow") &&
+            look(lib.SelectInput, "XSelectInput") && look(lib.Pending, "XPending") &&
+            look(lib.NextEvent, "XNextEvent") && look(lib.SetErrorHandler, "XSetErrorHandler");
+  if (!ok) {
+    dlclose(lib.handle);
+    lib.handle = nullptr;
+    return nullptr;
+  }
+  return &lib;
 }
+
+namespace {
 
 // A display connection for one query, closed when it goes out of scope.
 class Connection {
  public:
   Connection() {
-    if (Lib().Open()) display_ = Lib().OpenDisplay(nullptr);
+    if (X11() != nullptr) display_ = X11()->OpenDisplay(nullptr);
   }
   ~Connection() {
-    if (display_ != nullptr) Lib().CloseDisplay(display_);
+    if (display_ != nullptr) X11()->CloseDisplay(display_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -85,7 +78,7 @@ uint32_t X11ActiveWindow() {
   Connection c;
   Display* d = c.Get();
   if (d == nullptr) return 0;
-  XLib& x = Lib();
+  XLib& x = *X11();
   Atom active = x.InternAtom(d, "_NET_ACTIVE_WINDOW", True);
   if (active == None) return 0;
   Atom type = None;
@@ -113,7 +106,7 @@ void X11ActivateWindow(uint32_t window) {
   Connection c;
   Display* d = c.Get();
   if (d == nullptr) return;
-  XLib& x = Lib();
+  XLib& x = *X11();
   Atom active = x.InternAtom(d, "_NET_ACTIVE_WINDOW", False);
   XEvent e;
   std::memset(&e, 0, sizeof e);
