@@ -52,6 +52,20 @@ JpegResult DecodeJpeg(const std::string& path, const JpegOptions& options = {});
 // transparent pixels, and the screen area the image does not cover, alpha 0.
 DecodedImage DecodeGif(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
 
+// A picture delivered at the size the caller asked for, and the size its file
+// declares.
+struct FittedImage {
+  Bitmap pixels;
+  Size fullSize;
+};
+
+// The first image of a GIF file laid over background and delivered at
+// size(full size), smoothly resampled as its rows are read, so that no bitmap of
+// the declared size is made when the picture is shown smaller. An unset size, or
+// one that returns an empty size, keeps the full size.
+FittedImage DecodeGifFitted(const std::string& path, Color background, const std::function<Size(Size)>& size,
+                            int64_t maxPixels = kMaxPicturePixels);
+
 // PNG through libpng, with its alpha channel.
 DecodedImage DecodePng(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
 
