@@ -259,7 +259,7 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
   PreparedPicture state;
   state.picture = picture_.Clone();
   state.contentRect = contentRect_;
-  state.previousPicture = std::move(previousPicture_);
+  state.previousSize = previousSize_;
   try {
     PreparePicture(in, state);
   } catch (...) {
@@ -267,7 +267,7 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
   }
   trace::Phase("picture-prepared");
   contentRect_ = state.contentRect;
-  previousPicture_ = std::move(state.previousPicture);
+  previousSize_ = state.previousSize;
   if (!state.picture.Empty()) {
     picture_ = std::move(state.picture);
     PictureChanged();

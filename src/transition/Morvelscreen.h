@@ -193,7 +193,7 @@ class TCustomMorvelscreen : public ui::Control {
   std::unique_ptr<Bitmap> newBitmap_;
   Rect pictureRect_{0, 0, 0, 0};
   Rect contentRect_{0, 0, 0, 0};
-  std::optional<Bitmap> previousPicture_;
+  std::optional<Size> previousSize_;
 
   // The running animation thread, and threads that were replaced or have ended
   // and wait to be joined.
