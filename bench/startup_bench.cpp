@@ -103,7 +103,7 @@ double DecodeAndPrepareMs(const std::string& path, const ScreenSize& s) {
   in.clientHeight = s.height;
   in.fitMode = 0;
   PreparedPicture prepared;
-  in.sourceSize = LoadPictureByKind(prepared.picture, path, clBlack, {[&](Size full) { return FitDecodeSize(in, full); }});
+  in.sourceSize = LoadPictureByKind(prepared.picture, path, clBlack, {[&](Size full) { return FitDecodeSize(in, full); }, true});
   PreparePicture(in, prepared);
   if (prepared.picture.Empty()) {
     std::fprintf(stderr, "startup bench: the picture did not prepare\n");

@@ -242,11 +242,15 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
   in.growToClient = GrowToClient;
   try {
     Bitmap loaded = picture_.Clone();
-    // A JPEG far larger than the control is decoded at a reduced scale, and
+    // A picture far larger than the control is loaded at its fitted size (a
+    // JPEG decoded at a reduced scale and resampled as it is read), and
     // fitting computes its size from the full one. Not when the control is
     // about to take the picture's size, which the reduced size would change.
     ReducedDecode reduce;
-    if (!AutoSize() || Align() != ui::alNone) reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
+    if (!AutoSize() || Align() != ui::alNone) {
+      reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
+      reduce.exactSize = true;
+    }
     in.sourceSize = LoadPictureByKind(loaded, fileName, Color(), reduce);
     trace::Phase("picture-decoded", fileName);
     picture_ = std::move(loaded);

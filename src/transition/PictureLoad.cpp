@@ -21,6 +21,7 @@ Size LoadJpegFile(Bitmap& bitmap, const std::string& fileName, const ReducedDeco
   if (!std::filesystem::exists(fileName, ec)) return bitmap.GetSize();
   JpegOptions options;
   options.minimumSize = reduce.minimumSize;
+  options.resample = reduce.exactSize;
   JpegResult r = DecodeJpeg(fileName, options);
   bitmap = std::move(r.pixels);
   return r.fullSize;

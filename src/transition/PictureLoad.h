@@ -18,6 +18,9 @@ namespace morvel {
 // and resampled as it is read. Unset, every picture is loaded at full size.
 struct ReducedDecode {
   std::function<Size(Size)> minimumSize;
+  // A JPEG too is delivered at exactly minimumSize's size, resampled from the
+  // reduced scale as it is decoded (FitDecodeSize's size is the fitted one).
+  bool exactSize = false;
 };
 
 // Loads fileName into target and returns the picture's full size as the file

@@ -39,7 +39,8 @@ void FitPicture(const PrepareInput& in, PreparedPicture& state) {
   if (in.fitMode == 0 || in.fitMode == 2) {
     if (!FitScales(in, full)) return;
     const Size n = ScaledFit(full, W, H);
-    pic = ResampleSmooth(pic, n.width, n.height);
+    // A picture loaded at the fitted size is ready as it is.
+    if (pic.GetSize() != n) pic = ResampleSmooth(pic, n.width, n.height);
   } else if (in.fitMode == 1) {
     const int32_t pw = pic.Width(), ph = pic.Height();
     if (pw <= W && ph <= H) return;

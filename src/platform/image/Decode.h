@@ -38,6 +38,10 @@ struct JpegOptions {
   // 8/8) to decode at the smallest scale whose result is at least that large.
   std::function<Size(Size)> minimumSize;
   int64_t maxPixels = kMaxPicturePixels;
+  // With minimumSize: deliver exactly the size it returns, smoothly resampled
+  // from the reduced scale as the rows are decoded, so that no bitmap of the
+  // reduced scale is made.
+  bool resample = false;
 };
 
 struct JpegResult {
@@ -46,6 +50,7 @@ struct JpegResult {
 };
 
 // JPEG through libjpeg-turbo, at full size unless options.minimumSize allows less.
+// fullSize is the size the file declares.
 JpegResult DecodeJpeg(const std::string& path, const JpegOptions& options = {});
 
 // The first image of a GIF file as one still picture of the file's screen size;
