@@ -111,7 +111,7 @@ void LoadAndPrepare(benchmark::State& state) {
   for (auto _ : state) {
     PreparedPicture prepared;
     in.sourceSize = LoadPictureByKind(prepared.picture, g_path, clBlack,
-                                      {[&](Size full) { return FitDecodeSize(in, full); }});
+                                      {[&](Size full) { return FitDecodeSize(in, full); }, true});
     PreparePicture(in, prepared);
     if (prepared.picture.GetSize() != Size{1620, 1080}) {
       state.SkipWithError("unexpected prepared size");
@@ -183,15 +183,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   g_path = (std::filesystem::temp_directory_path() / ("picture-bench-" + std::to_string(::getpid()) + ".jpg")).string();
   WritePicture(g_path);
-  benchmark::RegisterBenchmark("PlainDecode", PlainDecode, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("PlainDecodeReusedBuffer", PlainDecode, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("LoadAndPrepare", LoadAndPrepare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::filesystem::remove(g_path);
-
-  // The GIF: one pixel on a declared screen of 6400 x 14336.
+  // The GIF first, while the heap is small, so that its child process finds
+  // few freed pages it could reuse unseen: one pixel on a declared screen of
+  // 6400 x 14336.
   const std::string gif = g_path + ".gif";
   GifPicture g;
   g.screenWidth = 6400;
@@ -207,6 +201,14 @@ int main(int argc, char** argv) {
               "loaded at full size first)\n",
               static_cast<uintmax_t>(std::filesystem::file_size(gif)), fittedPeak / 1e6, fullPeak / 1e6);
   std::filesystem::remove(gif);
+
+  benchmark::RegisterBenchmark("PlainDecode", PlainDecode, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  benchmark::RegisterBenchmark("PlainDecodeReusedBuffer", PlainDecode, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  benchmark::RegisterBenchmark("LoadAndPrepare", LoadAndPrepare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::filesystem::remove(g_path);
 
   auto& t = reporter.times;
   if (t.count("PlainDecode") && t.count("PlainDecodeReusedBuffer") && t.count("LoadAndPrepare")) {
