@@ -12,6 +12,7 @@
 #include "core/Password.h"
 #include "platform/audio/SongOutput.h"
 #include "platform/sys/Text.h"
+#include "platform/sys/Trace.h"
 #include "platform/ui/sdl/SdlApplication.h"
 #include "startup/Startup.h"
 #include "windows/CommercePreviewFormP.h"
@@ -40,6 +41,7 @@ void RunFullscreen(SaverState& state, ui::Application& app, bool restoreForegrou
     TFullscreenForm form(app);
     app.SetMainWindow(&form.Window());
     form.Show();
+    trace::Phase("window-shown");
     app.Run();
   }
   if (restoreForeground && state.PreviousForeground != 0) app.SetForegroundWindow(state.PreviousForeground);
@@ -70,7 +72,9 @@ namespace {
 
 std::unique_ptr<ui::Application> OpenDisplay(const ApplicationFactory& makeApp) {
   try {
-    return makeApp();
+    auto app = makeApp();
+    trace::Phase("display");
+    return app;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "morvel: %s\n", e.what());
     return nullptr;

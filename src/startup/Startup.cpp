@@ -14,6 +14,7 @@
 #include "platform/sys/Signals.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Random.h"
+#include "platform/sys/Trace.h"
 #include "platform/sys/Text.h"
 #include "startup/CommandLine.h"
 #include "startup/SaverWindow.h"
@@ -113,12 +114,14 @@ void LoadSaverData(SaverState& state) {
   // configured through the file beside it alone.
   if (state.PackagePresent) ReadUserSettings(state);
   SetFollowExifOrientation(state.Setting.ExifOrientation);
+  trace::Phase("settings");
   LoadList("Pictures", state.Setting.PictureList);
   LoadList("Music", state.Setting.MusicList);
   LoadList("Flash", state.Setting.FlashList);
   LoadList("Video", state.Setting.VideoList);
   LoadList("Web", state.Setting.WebList);
   ShuffleLists();
+  trace::Phase("lists");
 }
 
 bool IsStaticPreview(SaverState& state) {
@@ -187,6 +190,7 @@ int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceL
       return 0;
     }
   }
+  trace::Phase("lock");
 
   SaverState& state = State();
   try {
@@ -203,6 +207,7 @@ int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceL
     state.HostWindow = hostWindow.value_or(0);
     state.HostPreview = cl.windowId.has_value();
     LocatePackage();
+    trace::Phase("package");
     LoadSaverData(state);
     ApplyOverrides(cl.overrides, state.Setting);
   } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include "platform/Check.h"
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Region.h"
+#include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "transition/AnimateThread.h"
@@ -241,12 +242,17 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
   in.growToClient = GrowToClient;
   try {
     Bitmap loaded = picture_.Clone();
-    // A JPEG far larger than the control is decoded at a reduced scale, and
+    // A picture far larger than the control is loaded at its fitted size (a
+    // JPEG decoded at a reduced scale and resampled as it is read), and
     // fitting computes its size from the full one. Not when the control is
     // about to take the picture's size, which the reduced size would change.
     ReducedDecode reduce;
-    if (!AutoSize() || Align() != ui::alNone) reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
+    if (!AutoSize() || Align() != ui::alNone) {
+      reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
+      reduce.exactSize = true;
+    }
     in.sourceSize = LoadPictureByKind(loaded, fileName, Color(), reduce);
+    trace::Phase("picture-decoded", fileName);
     picture_ = std::move(loaded);
     PictureChanged();
     in.clientWidth = Width();
@@ -257,14 +263,15 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
   PreparedPicture state;
   state.picture = picture_.Clone();
   state.contentRect = contentRect_;
-  state.previousPicture = std::move(previousPicture_);
+  state.previousSize = previousSize_;
   try {
     PreparePicture(in, state);
   } catch (...) {
     // Preparation stops where it failed; what it reached is kept.
   }
+  trace::Phase("picture-prepared");
   contentRect_ = state.contentRect;
-  previousPicture_ = std::move(state.previousPicture);
+  previousSize_ = state.previousSize;
   if (!state.picture.Empty()) {
     picture_ = std::move(state.picture);
     PictureChanged();
@@ -308,6 +315,7 @@ void TCustomMorvelscreen::PrepareTransition() {
   DrawBitmap(*newBitmap, 0, 0, picture_);
   oldBitmap_ = std::move(oldBitmap);
   newBitmap_ = std::move(newBitmap);
+  firstFrame_ = true;
   SetProgress(reverse_.load() ? 100 : 0);
 }
 
@@ -317,6 +325,8 @@ void TCustomMorvelscreen::SetProgress(uint8_t value) {
   if (value < progress_.load() && !painting_) InvalidateFrameRect(display_.Bounds());
   progress_.store(value);
   RenderFrame();
+  trace::FrameRendered(Delay.load(), firstFrame_);
+  firstFrame_ = false;
   if (!destroying_ && OnProgress) OnProgress(*this);
 }
 

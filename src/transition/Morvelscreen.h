@@ -184,6 +184,8 @@ class TCustomMorvelscreen : public ui::Control {
   bool painting_ = false;
   std::atomic<bool> stopping_{false};
   bool destroying_ = false;
+  // The next frame is the first of its transition (for the start-up trace).
+  bool firstFrame_ = false;
 
   Bitmap display_;
   Bitmap offscreen_;
@@ -191,7 +193,7 @@ class TCustomMorvelscreen : public ui::Control {
   std::unique_ptr<Bitmap> newBitmap_;
   Rect pictureRect_{0, 0, 0, 0};
   Rect contentRect_{0, 0, 0, 0};
-  std::optional<Bitmap> previousPicture_;
+  std::optional<Size> previousSize_;
 
   // The running animation thread, and threads that were replaced or have ended
   // and wait to be joined.

@@ -38,6 +38,7 @@ Size LoadJpegFile(Bitmap& bitmap, const std::string& fileName, const ReducedDeco
   } else {
     options.minimumSize = reduce.minimumSize;
   }
+  options.resample = reduce.exactSize;
   JpegResult r = DecodeJpeg(fileName, options);
   bitmap = orientation == 1 ? std::move(r.pixels) : ApplyOrientation(r.pixels, orientation);
   return swap ? Size{r.fullSize.height, r.fullSize.width} : r.fullSize;
@@ -51,8 +52,15 @@ Size LoadPictureByKind(Bitmap& target, const std::string& fileName, Color color,
   const std::string ext = UpperExtension(fileName);
   if (ext == ".JPG" || ext == ".JPEG") return LoadJpegFile(target, fileName, reduce);
   if (ext == ".GIF") {
-    LoadGifFile(target, fileName, color);
-    return target.GetSize();
+    if (!reduce.minimumSize) {
+      LoadGifFile(target, fileName, color);
+      return target.GetSize();
+    }
+    // Laid over the colour and resampled while it is read: a GIF may declare a
+    // screen far larger than it is shown at.
+    FittedImage fitted = DecodeGifFitted(fileName, color, reduce.minimumSize);
+    target = std::move(fitted.pixels);
+    return fitted.fullSize;
   }
   DecodedImage image = DecodeGeneral(fileName);
   if (ext == ".BMP") {

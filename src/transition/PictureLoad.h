@@ -11,11 +11,16 @@
 
 namespace morvel {
 
-// Allows a JPEG far larger than it will be shown to be decoded at a reduced
-// scale. minimumSize gets the full size and returns the smallest size needed
-// (FitDecodeSize); unset, every picture is decoded at full size.
+// Allows a picture far larger than it will be shown to be loaded smaller.
+// minimumSize gets the full size and returns the smallest size needed
+// (FitDecodeSize): a JPEG is decoded at the library's smallest reduced scale
+// that covers it, a GIF is delivered at exactly that size, laid over the colour
+// and resampled as it is read. Unset, every picture is loaded at full size.
 struct ReducedDecode {
   std::function<Size(Size)> minimumSize;
+  // A JPEG too is delivered at exactly minimumSize's size, resampled from the
+  // reduced scale as it is decoded (FitDecodeSize's size is the fitted one).
+  bool exactSize = false;
 };
 
 // Loads fileName into target and returns the picture's full size as the file

@@ -39,7 +39,8 @@ void FitPicture(const PrepareInput& in, PreparedPicture& state) {
   if (in.fitMode == 0 || in.fitMode == 2) {
     if (!FitScales(in, full)) return;
     const Size n = ScaledFit(full, W, H);
-    pic = ResampleSmooth(pic, n.width, n.height);
+    // A picture loaded at the fitted size is ready as it is.
+    if (pic.GetSize() != n) pic = ResampleSmooth(pic, n.width, n.height);
   } else if (in.fitMode == 1) {
     const int32_t pw = pic.Width(), ph = pic.Height();
     if (pw <= W && ph <= H) return;
@@ -122,15 +123,15 @@ void DrawCaption(const PrepareInput& in, PreparedPicture& state) {
 
 void GrowOverPrevious(const PrepareInput& in, PreparedPicture& state) {
   if (in.backgroundKind != 0) {
-    if (!state.previousPicture) state.previousPicture = state.picture.Clone();
+    if (!state.previousSize) state.previousSize = state.picture.GetSize();
     return;
   }
   Bitmap& pic = state.picture;
   const int32_t pw = pic.Width(), ph = pic.Height();
   // Without a previous picture, the picture is compared with itself.
-  const Rect r = in.growToClient           ? Rect{0, 0, in.clientWidth, in.clientHeight}
-                 : state.previousPicture ? state.previousPicture->Bounds()
-                                         : pic.Bounds();
+  const Rect r = in.growToClient        ? Rect{0, 0, in.clientWidth, in.clientHeight}
+                 : state.previousSize ? Rect{0, 0, state.previousSize->width, state.previousSize->height}
+                                      : pic.Bounds();
   const bool grow = in.growToClient || r.Width() > pw || r.Height() > ph;
   Bitmap grown;
   if (grow) {
@@ -141,15 +142,10 @@ void GrowOverPrevious(const PrepareInput& in, PreparedPicture& state) {
     DrawBitmap(grown, ox, oy, pic);
     state.contentRect = {ox, oy, ox + pw, oy + ph};
   }
-  // The previous picture is kept as it was before growing, so that the next
-  // equally small picture is not grown again. A grown picture is replaced, so
-  // the ungrown one can be moved there instead of copied.
-  if (grow) {
-    state.previousPicture = std::move(pic);
-    pic = std::move(grown);
-  } else {
-    state.previousPicture = pic.Clone();
-  }
+  // The previous picture is taken as it was before growing, so that the next
+  // equally small picture is not grown again.
+  state.previousSize = pic.GetSize();
+  if (grow) pic = std::move(grown);
 }
 
 }  // namespace
@@ -172,8 +168,7 @@ void PreparePicture(const PrepareInput& in, PreparedPicture& state) {
   state.contentRect = state.picture.Bounds();
   ComposeBackground(in, state);
   DrawCaption(in, state);
-  // A first picture would be compared with a copy of itself; GrowOverPrevious
-  // compares it with itself directly and saves the copy.
+  // A first picture is compared with itself.
   GrowOverPrevious(in, state);
 }
 

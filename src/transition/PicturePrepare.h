@@ -35,9 +35,12 @@ struct PrepareInput {
 
 // The component's fields that preparation changes.
 struct PreparedPicture {
-  Bitmap picture;                        // Picture
-  Rect contentRect;                      // ContentRect
-  std::optional<Bitmap> previousPicture; // PreviousPicture (none before the first picture)
+  Bitmap picture;    // Picture
+  Rect contentRect;  // ContentRect
+  // The size of PreviousPicture, the previously prepared picture as it was
+  // before growing (none before the first picture). Growing compares with its
+  // rectangle and nothing else, so its pixels are not kept.
+  std::optional<Size> previousSize;
 };
 
 // The smallest size a picture of the given full size must be decoded at so that

@@ -259,6 +259,18 @@ TEST_F(PictureLoadTest, ReducedJpegDecodePreparesToTheFullSizeResult) {
       diff += std::abs(ColorR(a) - ColorR(b)) + std::abs(ColorG(a) - ColorG(b)) + std::abs(ColorB(a) - ColorB(b));
     }
   EXPECT_LT(static_cast<double>(diff) / (250 * 125 * 3), 6.0);
+
+  // Loaded at the exact fitted size, resampled as it is decoded: the same
+  // pixels as the reduced decode resampled by preparation.
+  PreparedPicture exact;
+  ReducedDecode fitted{[&](Size s) { return FitDecodeSize(in, s); }, true};
+  in.sourceSize = LoadPictureByKind(exact.picture, Path("big.jpg"), kBack, fitted);
+  EXPECT_EQ(in.sourceSize, (Size{1999, 1001}));
+  ASSERT_EQ(exact.picture.GetSize(), (Size{250, 125}));
+  PreparePicture(in, exact);
+  ASSERT_EQ(exact.picture.GetSize(), (Size{250, 125}));
+  for (int32_t y = 0; y < 125; ++y)
+    for (int32_t x = 0; x < 250; ++x) ASSERT_EQ(exact.picture.Pixel(x, y), reduced.picture.Pixel(x, y)) << x << "," << y;
 }
 
 // Damaged and hostile pictures: each load raises a runtime_error and leaves the

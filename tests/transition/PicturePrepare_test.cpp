@@ -83,8 +83,8 @@ TEST(PicturePrepare, FitSizes) {
     PreparePicture(Control(1024, 768, c.mode), s);
     EXPECT_EQ(s.picture.GetSize(), c.expected) << int(c.mode) << ": " << c.picture.width << " x " << c.picture.height;
     EXPECT_EQ(s.contentRect, (Rect{0, 0, c.expected.width, c.expected.height}));
-    ASSERT_TRUE(s.previousPicture);
-    EXPECT_EQ(s.previousPicture->GetSize(), c.expected);
+    ASSERT_TRUE(s.previousSize);
+    EXPECT_EQ(*s.previousSize, c.expected);
   }
 }
 
@@ -179,7 +179,7 @@ TEST(PicturePrepare, Backgrounds) {
   EXPECT_EQ(s.picture.Pixel(3, 2), kRed);  // centred at (3, 2)
   EXPECT_EQ(s.picture.Pixel(6, 5), kRed);
   // No growing over a background image.
-  EXPECT_EQ(s.previousPicture->GetSize(), (Size{10, 8}));
+  EXPECT_EQ(*s.previousSize, (Size{10, 8}));
 
   in.backgroundKind = 2;
   const Bitmap wide = Solid(1, 1, kGreen);
@@ -319,7 +319,7 @@ TEST(PicturePrepare, GrowOverPrevious) {
   EXPECT_EQ(s.picture.Pixel(201, 152), kBlue);
   EXPECT_EQ(s.picture.Pixel(601, 451), kGreen);
   EXPECT_EQ(s.picture.Pixel(602, 451), kBlue);
-  EXPECT_EQ(s.previousPicture->GetSize(), (Size{400, 300}));  // as it was before growing
+  EXPECT_EQ(*s.previousSize, (Size{400, 300}));  // as it was before growing
 
   s.picture = Solid(400, 300, kRed);
   PreparePicture(in, s);
@@ -334,7 +334,7 @@ TEST(PicturePrepare, GrowToClientGrowsEvenTheFirstPicture) {
   PreparePicture(in, s);
   ASSERT_EQ(s.picture.GetSize(), (Size{1027, 771}));
   EXPECT_EQ(s.contentRect, (Rect{314, 236, 714, 536}));
-  EXPECT_EQ(s.previousPicture->GetSize(), (Size{400, 300}));
+  EXPECT_EQ(*s.previousSize, (Size{400, 300}));
 }
 
 TEST(PicturePrepare, EmptyPictureIsLeftAlone) {
@@ -343,7 +343,7 @@ TEST(PicturePrepare, EmptyPictureIsLeftAlone) {
   PreparedPicture s;
   PreparePicture(in, s);
   EXPECT_TRUE(s.picture.Empty());
-  EXPECT_FALSE(s.previousPicture);
+  EXPECT_FALSE(s.previousSize);
 }
 
 }  // namespace

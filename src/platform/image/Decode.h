@@ -38,6 +38,10 @@ struct JpegOptions {
   // 8/8) to decode at the smallest scale whose result is at least that large.
   std::function<Size(Size)> minimumSize;
   int64_t maxPixels = kMaxPicturePixels;
+  // With minimumSize: deliver exactly the size it returns, smoothly resampled
+  // from the reduced scale as the rows are decoded, so that no bitmap of the
+  // reduced scale is made.
+  bool resample = false;
 };
 
 struct JpegResult {
@@ -46,11 +50,26 @@ struct JpegResult {
 };
 
 // JPEG through libjpeg-turbo, at full size unless options.minimumSize allows less.
+// fullSize is the size the file declares.
 JpegResult DecodeJpeg(const std::string& path, const JpegOptions& options = {});
 
 // The first image of a GIF file as one still picture of the file's screen size;
 // transparent pixels, and the screen area the image does not cover, alpha 0.
 DecodedImage DecodeGif(const std::string& path, int64_t maxPixels = kMaxPicturePixels);
+
+// A picture delivered at the size the caller asked for, and the size its file
+// declares.
+struct FittedImage {
+  Bitmap pixels;
+  Size fullSize;
+};
+
+// The first image of a GIF file laid over background and delivered at
+// size(full size), smoothly resampled as its rows are read, so that no bitmap of
+// the declared size is made when the picture is shown smaller. An unset size, or
+// one that returns an empty size, keeps the full size.
+FittedImage DecodeGifFitted(const std::string& path, Color background, const std::function<Size(Size)>& size,
+                            int64_t maxPixels = kMaxPicturePixels);
 
 // PNG through libpng, with its alpha channel.
 DecodedImage DecodePng(const std::string& path, int64_t maxPixels = kMaxPicturePixels);

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "platform/gfx/Resample.h"
 #include "platform/image/Decode.h"
 #include "platform/image/FileCheck.h"
 
@@ -83,6 +84,9 @@ struct DecodeState {
   jpeg_progress_mgr progress{};
   JpegResult result;
   std::unique_ptr<uint8_t[]> cmykRow;
+  // With options.resample: the rows on their way into the asked size.
+  std::unique_ptr<RowResampler> resampler;
+  std::unique_ptr<uint8_t[]> row;
   bool tooLarge = false;
   bool created = false;
 };
@@ -113,8 +117,9 @@ bool RunDecoder(DecodeState& s, FILE* file, const JpegOptions& options) {
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
 
+  Size need{};
   if (options.minimumSize) {
-    const Size need = options.minimumSize(full);
+    need = options.minimumSize(full);
     for (unsigned num = 1; num <= 8; ++num) {
       cinfo.scale_num = num;
       cinfo.scale_denom = 8;
@@ -123,21 +128,30 @@ bool RunDecoder(DecodeState& s, FILE* file, const JpegOptions& options) {
           static_cast<int32_t>(cinfo.output_height) >= need.height)
         break;
     }
-    // A reduced picture is resampled again by the caller, which smooths away
-    // the difference between plain and smooth chroma upsampling; the plain one
-    // is much cheaper.
+    // A reduced picture is resampled again, which smooths away the difference
+    // between plain and smooth chroma upsampling; the plain one is much cheaper.
     if (cinfo.scale_num < 8) cinfo.do_fancy_upsampling = FALSE;
   }
 
   jpeg_start_decompress(&cinfo);
-  s.result.pixels = Bitmap(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height));
+  const Size decoded{static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height)};
+  const bool resample = options.resample && need.width > 0 && need.height > 0 && need != decoded;
+  if (resample) {
+    // Only the resample's pending rows are held, never the decoded picture.
+    s.resampler = std::make_unique<RowResampler>(decoded, need);
+    s.row.reset(new uint8_t[static_cast<size_t>(decoded.width) * 3]);
+  } else {
+    s.result.pixels = Bitmap(decoded.width, decoded.height);
+  }
   if (cmyk) s.cmykRow.reset(new uint8_t[static_cast<size_t>(cinfo.output_width) * 4]);
   while (cinfo.output_scanline < cinfo.output_height) {
-    uint8_t* row = s.result.pixels.ScanLine(static_cast<int32_t>(cinfo.output_scanline));
+    uint8_t* row = resample ? s.row.get() : s.result.pixels.ScanLine(static_cast<int32_t>(cinfo.output_scanline));
     JSAMPROW rows[1] = {cmyk ? s.cmykRow.get() : row};
     jpeg_read_scanlines(&cinfo, rows, 1);
     if (cmyk) CmykRowToBgr(s.cmykRow.get(), row, cinfo.output_width, cinfo.saw_Adobe_marker);
+    if (resample) s.resampler->Push(row);
   }
+  if (resample) s.result.pixels = s.resampler->Take();
   jpeg_finish_decompress(&cinfo);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/sys/Trace.h"
 #include "platform/ui/LoopApplication.h"
 
 namespace morvel::ui {
@@ -47,6 +48,7 @@ bool LoopWindow::PaintInvalid() {
   invalid_ = Region();
   PaintArea(area);
   Present(area);
+  trace::Presented();
   return true;
 }
 

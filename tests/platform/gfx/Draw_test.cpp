@@ -16,6 +16,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Region.h"
+#include "platform/gfx/Resample.h"
 
 namespace morvel {
 namespace {
@@ -353,6 +354,65 @@ TEST(Draw, SmoothResampleAveragesWhenShrinkingAndBlendsWhenEnlarging) {
   EXPECT_LT(ColorR(ramp.Pixel(3, 0)), 255);
   EXPECT_TRUE(ResampleSmooth(pair, 0, 5).Empty());
   EXPECT_TRUE(ResampleSmooth(Bitmap(), 4, 4).GetSize() == (Size{4, 4}));
+}
+
+// The weight of source index j in output index i along one axis, from the
+// definition: the share of the output pixel's area that source pixel covers
+// when shrinking, the tent between the two nearest source centres when
+// enlarging (the ends held).
+double ReferenceWeight(int32_t i, int32_t j, int32_t srcLen, int32_t dstLen) {
+  const double scale = static_cast<double>(srcLen) / dstLen;
+  if (dstLen < srcLen) {
+    const double a = i * scale, b = (i + 1) * scale;
+    return std::max(0.0, std::min<double>(b, j + 1) - std::max<double>(a, j)) / scale;
+  }
+  const double c = std::clamp((i + 0.5) * scale - 0.5, 0.0, static_cast<double>(srcLen - 1));
+  return std::max(0.0, 1.0 - std::abs(c - j));
+}
+
+TEST(Draw, SmoothResampleMatchesThePlainDefinitionAndRowByRowFeeding) {
+  std::mt19937 rng(7);
+  struct Case {
+    Size from, to;
+  };
+  const Case cases[] = {{{37, 23}, {10, 7}}, {{9, 31}, {20, 5}}, {{5, 4}, {13, 11}}, {{64, 3}, {3, 64}},
+                        {{1, 1}, {4, 3}},    {{30, 30}, {30, 30}}, {{3, 50}, {3, 1}}};
+  for (const Case& c : cases) {
+    Bitmap src(c.from.width, c.from.height);
+    for (int32_t y = 0; y < src.Height(); ++y)
+      for (int32_t x = 0; x < src.Width(); ++x)
+        src.SetPixel(x, y, MakeColor(static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())));
+    const Bitmap out = ResampleSmooth(src, c.to.width, c.to.height);
+    // Fed one row at a time, with the same pixels as a whole bitmap gives.
+    RowResampler rows(c.from, c.to);
+    for (int32_t y = 0; y < src.Height(); ++y) {
+      EXPECT_FALSE(rows.Complete());
+      rows.Push(src.ScanLine(y));
+    }
+    const Bitmap streamed = rows.Take();
+    ASSERT_EQ(out.GetSize(), c.to);
+    ASSERT_EQ(streamed.GetSize(), c.to);
+    for (int32_t y = 0; y < c.to.height; ++y)
+      for (int32_t x = 0; x < c.to.width; ++x) {
+        ASSERT_EQ(streamed.Pixel(x, y), out.Pixel(x, y));
+        double ref[3] = {0, 0, 0};
+        for (int32_t j = 0; j < c.from.height; ++j) {
+          const double wy = ReferenceWeight(y, j, c.from.height, c.to.height);
+          if (wy == 0) continue;
+          for (int32_t k = 0; k < c.from.width; ++k) {
+            const double w = wy * ReferenceWeight(x, k, c.from.width, c.to.width);
+            const Color p = src.Pixel(k, j);
+            ref[0] += w * ColorR(p);
+            ref[1] += w * ColorG(p);
+            ref[2] += w * ColorB(p);
+          }
+        }
+        const Color got = out.Pixel(x, y);
+        EXPECT_NEAR(ColorR(got), ref[0], 1.0) << c.from.width << "x" << c.from.height << " at " << x << "," << y;
+        EXPECT_NEAR(ColorG(got), ref[1], 1.0);
+        EXPECT_NEAR(ColorB(got), ref[2], 1.0);
+      }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/gfx/Draw.h"
 #include "platform/image/Decode.h"
 #include "platform/image/Encode.h"
 
@@ -126,6 +127,57 @@ TEST_F(DecodeTest, GifInterlacedRowsLandInPlace) {
   const DecodedImage d = DecodeGif(Path("i.gif"));
   EXPECT_TRUE(d.alpha.empty());
   for (int y = 0; y < 11; ++y) EXPECT_EQ(d.pixels.Pixel(1, y), MakeColor(static_cast<uint8_t>(y * 10), 0, 0)) << y;
+}
+
+TEST_F(DecodeTest, GifFittedMatchesTheFullDecodeLaidOverAndResampled) {
+  // A 5 x 3 image at (2, 1) of a 9 x 7 screen, with a transparent index; once
+  // interlaced, once not, and at the full size, smaller and larger.
+  for (const bool interlaced : {false, true}) {
+    GifPicture g;
+    g.screenWidth = 9;
+    g.screenHeight = 7;
+    g.left = 2;
+    g.top = 1;
+    g.width = 5;
+    g.height = 3;
+    for (int i = 0; i < 15; ++i) g.indices.push_back(static_cast<uint8_t>(i % 4));
+    g.palette = {MakeColor(255, 0, 0), MakeColor(0, 255, 0), MakeColor(1, 2, 3), MakeColor(0, 0, 255)};
+    g.transparentIndex = 2;
+    g.interlaced = interlaced;
+    EncodeGif(g, Path("f.gif"));
+    const Color back = MakeColor(9, 90, 200);
+    const Bitmap over = ComposeOver(DecodeGif(Path("f.gif")), back);
+    for (const Size target : {Size{9, 7}, Size{4, 3}, Size{20, 5}}) {
+      const FittedImage f = DecodeGifFitted(Path("f.gif"), back, [&](Size full) {
+        EXPECT_EQ(full, (Size{9, 7}));
+        return target;
+      });
+      EXPECT_EQ(f.fullSize, (Size{9, 7}));
+      const Bitmap expected = target == Size{9, 7} ? over.Clone() : ResampleSmooth(over, target.width, target.height);
+      ASSERT_EQ(f.pixels.GetSize(), target);
+      for (int32_t y = 0; y < target.height; ++y)
+        for (int32_t x = 0; x < target.width; ++x)
+          EXPECT_EQ(f.pixels.Pixel(x, y), expected.Pixel(x, y)) << interlaced << " " << target.width << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(DecodeTest, GifDeclaringAHugeScreenIsDeliveredSmall) {
+  // A one-pixel image on a declared screen of 6400 x 14336: shown at screen
+  // size, the result has the fitted size and the file's size is reported.
+  GifPicture g;
+  g.screenWidth = 6400;
+  g.screenHeight = 14336;
+  g.width = g.height = 1;
+  g.indices = {0};
+  g.palette = {MakeColor(255, 255, 255), MakeColor(0, 0, 0)};
+  EncodeGif(g, Path("h.gif"));
+  const FittedImage f = DecodeGifFitted(Path("h.gif"), clBlack, [](Size) { return Size{482, 1080}; });
+  EXPECT_EQ(f.fullSize, (Size{6400, 14336}));
+  ASSERT_EQ(f.pixels.GetSize(), (Size{482, 1080}));
+  EXPECT_EQ(f.pixels.Pixel(300, 500), clBlack);
+  // Over the pixel limit it is refused as before.
+  EXPECT_THROW(DecodeGifFitted(Path("h.gif"), clBlack, {}, 6400 * 14336 - 1), ImageError);
 }
 
 TEST_F(DecodeTest, PngKeepsAlphaAndBmpKeepsPixels) {
