@@ -71,10 +71,16 @@ void SdlWindow::Create() {
   window_ = SDL_CreateWindow("Morvel", units.left, units.top, w, h, flags);
   if (window_ == nullptr) return;
   SDL_SetWindowData(window_, kWindowData, this);
-  // Vertical sync keeps a frame from tearing; a display without it still gets
-  // a renderer of some kind.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  surfaceOnly_ = X11WithoutDirectRendering(window_);
+  if (surfaceOnly_) {
+    // SDL would otherwise put an OpenGL texture behind the window's image.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  } else {
+    // Vertical sync keeps a frame from tearing; a display without it still
+    // gets a renderer of some kind.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   sdlId_ = SDL_GetWindowID(window_);
   handle_ = X11WindowOf(window_);
 }
@@ -92,9 +98,10 @@ bool SdlWindow::CreateChild() {
   }
   Children().push_back(this);
   SDL_SetWindowData(window_, kWindowData, this);
-  // The software renderer draws through the window's own pixels; a renderer
-  // that needs a GL visual of its own cannot use a window made elsewhere.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  // Drawn through the window's own image: a renderer that needs a GL visual of
+  // its own cannot use a window made elsewhere.
+  surfaceOnly_ = true;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdlId_ = SDL_GetWindowID(window_);
   handle_ = child_;
   return true;
@@ -115,6 +122,7 @@ void SdlWindow::Destroy() {
   sdlId_ = 0;
   handle_ = 0;
   child_ = 0;
+  surfaceOnly_ = false;
 }
 
 void SdlWindow::ParentGone() {
@@ -126,6 +134,13 @@ void SdlWindow::ParentGone() {
 void SdlWindow::MatchOutputSize() {
   int pw = bounds_.Width();
   int ph = bounds_.Height();
+  if (surfaceOnly_) {
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+    // SDL makes the window's image anew for the new size at the next use; the
+    // whole client area is painted again.
+    if (!ResizeCanvas(std::max(pw, 0), std::max(ph, 0))) InvalidateAll();
+    return;
+  }
   if (renderer_ != nullptr && SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0) return;
   pw = std::max(pw, 0);
   ph = std::max(ph, 0);
@@ -230,6 +245,10 @@ void SdlWindow::Present(const Region& area) {
 }
 
 void SdlWindow::ShowTexture(const Rect* changed) {
+  if (surfaceOnly_) {
+    ShowSurface(changed);
+    return;
+  }
   const Bitmap& canvas = Canvas();
   if (renderer_ == nullptr || texture_ == nullptr || canvas.Empty() || ForeignParentGone()) return;
   if (changed != nullptr && !changed->IsEmpty()) {
@@ -239,6 +258,26 @@ void SdlWindow::ShowTexture(const Rect* changed) {
   }
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::ShowSurface(const Rect* changed) {
+  const Bitmap& canvas = Canvas();
+  if (window_ == nullptr || canvas.Empty() || ForeignParentGone()) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  Rect r = changed != nullptr ? *changed : Rect{0, 0, canvas.Width(), canvas.Height()};
+  r = {std::max(r.left, 0), std::max(r.top, 0), std::min({r.right, canvas.Width(), surface->w}),
+       std::min({r.bottom, canvas.Height(), surface->h})};
+  if (r.IsEmpty()) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const uint8_t* from = canvas.ScanLine(r.top) + static_cast<size_t>(r.left) * 3;
+  uint8_t* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.top) * surface->pitch +
+                static_cast<size_t>(r.left) * surface->format->BytesPerPixel;
+  SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_BGR24, from, static_cast<int>(canvas.Stride()),
+                    surface->format->format, to, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect area{r.left, r.top, r.Width(), r.Height()};
+  SDL_UpdateWindowSurfaceRects(window_, &area, 1);
 }
 
 void SdlWindow::SizeChanged() {
@@ -260,7 +299,7 @@ void SdlWindow::SizeChanged() {
 }
 
 void SdlWindow::Exposed() {
-  // The texture holds the whole client area as last painted.
+  // The canvas holds the whole client area as last painted.
   if (visible_) ShowTexture(nullptr);
 }
 

@@ -1,13 +1,17 @@
 // A window on SDL2. The client area is a Bitmap at the window's pixel
 // resolution (on a high-density display that is more than its size in desktop
 // units); painted areas are uploaded into a streaming texture and presented
-// with the display's vertical sync, so a frame never tears. The SDL window is
+// with the display's vertical sync, so a frame never tears. On an X11 server
+// without direct rendering (a virtual or remote display) there is no graphics
+// hardware to sync with: painted areas are converted straight into the
+// window's own image (shared memory where the server offers it) and only those
+// areas are sent, with no OpenGL loaded at all. The SDL window is
 // made on the first Show, with the border, placement and stacking set so far.
 //
 // A window with a foreign parent is an X11 child window made inside that
 // parent (X11Embed.h) and handed to SDL as a window SDL did not make; it is
-// drawn by SDL's software renderer, which needs nothing of the parent's visual
-// but its pixel layout. It never maps a top-level window, takes the focus or
+// drawn through the window's own image, which needs nothing of the parent's
+// visual but its pixel layout. It never maps a top-level window, takes the focus or
 // asks for input: the host's window keeps all of that.
 #pragma once
 
@@ -66,6 +70,9 @@ class SdlWindow final : public LoopWindow {
   void MatchOutputSize();
   // Uploads the changed part of the canvas (none: nothing) and shows the texture.
   void ShowTexture(const Rect* changed);
+  // Without a renderer: converts the changed part of the canvas (none: all of
+  // it) into the window's image and puts that part on the screen.
+  void ShowSurface(const Rect* changed);
   void ApplyFullscreen();
   bool IsChild() const { return ForeignParent() != 0; }
   // Makes the X11 child and SDL's window over it; false when the parent is
@@ -85,6 +92,8 @@ class SdlWindow final : public LoopWindow {
   bool topmost_ = false;
   bool maximized_ = false;
   bool visible_ = false;
+  // No direct rendering: the window's own image, no renderer, no texture.
+  bool surfaceOnly_ = false;
 };
 
 }  // namespace morvel::ui

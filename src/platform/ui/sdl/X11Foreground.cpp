@@ -1,5 +1,5 @@
-// The active-window property of the X11 root window, and the loader of the
-// libX11 that it and the foreign windows use.
+// The active-window property of the X11 root window, the server's direct
+// rendering, and the loader of the libX11 that they and the foreign windows use.
 #include "platform/ui/sdl/X11Foreground.h"
 
 #include "platform/ui/sdl/X11Lib.h"
@@ -35,7 +35,8 @@ XLib* X11() {
             look(lib.DestroyWindow, "XDestroyWindow") && look(lib.MapWindow, "XMapWindow") &&
             look(lib.MoveWindow, "XMoveWindow") &&
             look(lib.SelectInput, "XSelectInput") && look(lib.Pending, "XPending") &&
-            look(lib.NextEvent, "XNextEvent") && look(lib.SetErrorHandler, "XSetErrorHandler");
+            look(lib.NextEvent, "XNextEvent") && look(lib.SetErrorHandler, "XSetErrorHandler") &&
+            look(lib.QueryExtension, "XQueryExtension");
   if (!ok) {
     dlclose(lib.handle);
     lib.handle = nullptr;
@@ -72,6 +73,23 @@ uint32_t X11WindowOf(SDL_Window* window) {
     return 0;
   }
   return static_cast<uint32_t>(info.info.x11.window);
+}
+
+bool X11WithoutDirectRendering(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+      info.info.x11.display == nullptr || X11() == nullptr)
+    return false;
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  XLib& x = *X11();
+  // DRI2 alone is not enough: the server offers it also with no driver behind
+  // it (a dummy video driver). The vendor driver that renders without DRI
+  // announces itself with an extension of its own.
+  return !x.QueryExtension(info.info.x11.display, "DRI3", &opcode, &event, &error) &&
+         !x.QueryExtension(info.info.x11.display, "NV-GLX", &opcode, &event, &error);
 }
 
 uint32_t X11ActiveWindow() {

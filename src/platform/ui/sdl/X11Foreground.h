@@ -2,6 +2,7 @@
 // the window manager through the _NET_ACTIVE_WINDOW property and request.
 // libX11 is opened at run time, so a desktop without it (or without a window
 // manager that keeps the property) simply answers 0 and ignores the request.
+// Also whether the X11 server renders directly (graphics hardware).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,12 @@ namespace morvel::ui {
 
 // The X11 id of an SDL window; 0 on another display server.
 uint32_t X11WindowOf(SDL_Window* window);
+
+// Whether the window is on an X11 server that offers no direct rendering
+// (neither DRI3 nor a vendor driver's own GLX): a virtual, remote or dummy
+// display, where OpenGL would only be a software rasterizer behind an extra copy. False on other display servers
+// and when it cannot be told.
+bool X11WithoutDirectRendering(SDL_Window* window);
 
 // The X11 id of the active window, 0 when it cannot be told.
 uint32_t X11ActiveWindow();

@@ -1,5 +1,6 @@
 // libX11 opened at run time for the few things SDL does not offer: the active
-// window, and windows of other programs (a screen-saver host's window). Only the
+// window, windows of other programs (a screen-saver host's window) and whether
+// the server offers direct rendering. Only the
 // Xlib types come from its header; every call goes through the pointers looked
 // up here, so a desktop without libX11 simply has none of these services.
 #pragma once
@@ -29,6 +30,7 @@ struct XLib {
   decltype(&::XPending) Pending = nullptr;
   decltype(&::XNextEvent) NextEvent = nullptr;
   decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
+  decltype(&::XQueryExtension) QueryExtension = nullptr;
 };
 
 // The library with every pointer set, or null when it cannot be opened.
