@@ -322,11 +322,11 @@ void TCustomMorvelscreen::PrepareTransition() {
 void TCustomMorvelscreen::SetProgress(uint8_t value) {
   if (value > 100) value = 100;
   if (!busy_ || value == progress_.load()) return;
+  frameUntraced_ = true;
   if (value < progress_.load() && !painting_) InvalidateFrameRect(display_.Bounds());
   progress_.store(value);
   RenderFrame();
-  trace::FrameRendered(Delay.load(), firstFrame_);
-  firstFrame_ = false;
+  frameUntraced_ = false;
   if (!destroying_ && OnProgress) OnProgress(*this);
 }
 
@@ -467,6 +467,11 @@ void TCustomMorvelscreen::InvalidateFrameRect(Rect r) {
     r.bottom = std::min(r.bottom, pictureRect_.bottom);
   }
   if (destroying_ || Parent() == nullptr) return;
+  if (frameUntraced_ && !r.IsEmpty()) {
+    trace::FrameRendered(Delay.load(), firstFrame_);
+    firstFrame_ = false;
+    frameUntraced_ = false;
+  }
   Parent()->InvalidateRect(r.Offset(Left(), Top()));
 }
 

@@ -186,6 +186,10 @@ class TCustomMorvelscreen : public ui::Control {
   bool destroying_ = false;
   // The next frame is the first of its transition (for the start-up trace).
   bool firstFrame_ = false;
+  // The frame being rendered has yet to be told to the start-up trace, which
+  // it is when it first invalidates a part of the screen: before the paint
+  // that presents it, and never for a frame that changes nothing.
+  bool frameUntraced_ = false;
 
   Bitmap display_;
   Bitmap offscreen_;
