@@ -44,8 +44,6 @@ export XDG_DATA_HOME="$work/data"
 export HOME="$work/home"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
 extraction="$XDG_RUNTIME_DIR/Morvel"
-# System libraries leak a little at exit; that is not the saver's to judge here.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 
 # A picture rather than a black or single-colour screen: the grey levels spread
 # (standard deviation, 0..1) well above zero.

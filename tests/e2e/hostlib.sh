@@ -62,7 +62,7 @@ host_setup() {
 as_user() {
   local env_vars=(HOME="$HOST_HOME" DISPLAY="$DISPLAY" PATH=/usr/local/bin:/usr/bin:/bin
                   XDG_RUNTIME_DIR="$HOST_RUN" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-                  ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
+                  ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
   [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && env_vars+=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
   if [ "$(id -u)" -eq 0 ]; then
     # setpriv and env both replace themselves: a process started in the

@@ -86,7 +86,6 @@ export XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data"
 export HOME="$work/home"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 
 is_picture() {
   local s

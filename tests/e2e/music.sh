@@ -48,8 +48,6 @@ export XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data"
 export HOME="$work/home"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
-# System libraries leak a little at exit; that is not the saver's to judge here.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

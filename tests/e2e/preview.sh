@@ -49,7 +49,6 @@ export XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data"
 export HOME="$work/home"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 # A desktop that is not black, so that a window of the saver's own would show.
 xsetroot -solid '#2a5d8f'
 

@@ -48,8 +48,6 @@ unset MORVEL_REGISTRY
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME" "$artefacts"
 registry="$XDG_CONFIG_HOME/morvel/registry.reg"
 extraction="$XDG_RUNTIME_DIR/Morvel"
-# System libraries leak a little at exit; that is not the dialog's to judge here.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 
 # The saver: the sample show with its pictures, one song and a read-me.
 printf 'Holiday pictures\r\nMade for the end-to-end test.\r\n' >"$work/readme.txt"

@@ -57,7 +57,6 @@ export SDL_VIDEODRIVER=x11
 mkdir -m 0700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work/home"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 
 # Two pictures, one second each, the fastest transitions.
 saverdir="$work/saver"
