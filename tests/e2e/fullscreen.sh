@@ -3,7 +3,7 @@
 # sample pictures, once as a saver without a package (settings and pictures next
 # to the program) and once as a saver made by morvel-pack; each time it takes
 # screenshots a few seconds apart, checks that they show pictures and that the
-# picture changed, sends a key press and checks that the saver ends within two
+# picture changed and that no OpenGL driver was loaded, sends a key press and checks that the saver ends within two
 # seconds and leaves no extracted file behind.
 #
 # Usage: fullscreen.sh MORVEL MORVEL_PACK SOURCE_DIR
@@ -88,6 +88,13 @@ run_saver() {
     [ "$changes" -ge 2 ] && break
   done
   [ "$changes" -ge 2 ] || fail "$name: the picture changed only $changes times in $i screenshots"
+
+  # A virtual display has no graphics hardware: the saver draws into its
+  # window's image and never loads an OpenGL driver (a software rasterizer
+  # would cost start-up time, memory and every frame an extra copy).
+  local gl
+  gl=$(grep -oE '[^/ ]*(libGLX_mesa|libGL\.so|_dri\.so|swrast)[^ ]*' "/proc/$saver/maps" | sort -u | head -3 || true)
+  [ -z "$gl" ] || fail "$name: an OpenGL driver is loaded on a virtual display: $gl"
 
   if [ "$name" = packed ]; then
     # A packed saver extracts each picture when it first shows it.
