@@ -208,8 +208,11 @@ void SdlWindow::ApplyFullscreen() {
   if (window_ == nullptr) return;
   if (maximized_ && border_ == BorderStyle::None) {
     // A borderless maximized window is a saver screen: it covers the whole
-    // monitor, panels included, at the monitor's own resolution.
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // monitor, panels included, at the monitor's own resolution. Without a
+    // window manager it already lies over the monitor, and asking for full
+    // screen would only wait (a tenth of a second) for an answer that never
+    // comes.
+    if (!X11WithoutWindowManager(window_)) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else if (maximized_) {
     SDL_MaximizeWindow(window_);
   } else {

@@ -92,6 +92,32 @@ bool X11WithoutDirectRendering(SDL_Window* window) {
          !x.QueryExtension(info.info.x11.display, "NV-GLX", &opcode, &event, &error);
 }
 
+bool X11WithoutWindowManager(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+      info.info.x11.display == nullptr || X11() == nullptr)
+    return false;
+  Display* d = info.info.x11.display;
+  XLib& x = *X11();
+  // A window manager of today's desktops names its check window on the root.
+  Atom check = x.InternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (x.GetWindowProperty(d, x.RootOf(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr) {
+    found = type == XA_WINDOW && format == 32 && count == 1;
+    x.Free(data);
+  }
+  return !found;
+}
+
 uint32_t X11ActiveWindow() {
   Connection c;
   Display* d = c.Get();

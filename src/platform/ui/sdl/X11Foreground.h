@@ -20,6 +20,12 @@ uint32_t X11WindowOf(SDL_Window* window);
 // and when it cannot be told.
 bool X11WithoutDirectRendering(SDL_Window* window);
 
+// Whether the window is on an X11 display where no window manager runs (no
+// _NET_SUPPORTING_WM_CHECK on the root window): nobody there answers a request
+// for full screen, and a window placed over a monitor already covers it. False
+// on other display servers and when it cannot be told.
+bool X11WithoutWindowManager(SDL_Window* window);
+
 // The X11 id of the active window, 0 when it cannot be told.
 uint32_t X11ActiveWindow();
 // Asks the window manager to activate the window; does nothing for 0.
