@@ -8,6 +8,7 @@
 #include "platform/Check.h"
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Region.h"
+#include "platform/image/Decode.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -241,17 +242,35 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
   in.captionY = CaptionY;
   in.growToClient = GrowToClient;
   try {
-    Bitmap loaded = picture_.Clone();
-    // A picture far larger than the control is loaded at its fitted size (a
-    // JPEG decoded at a reduced scale and resampled as it is read), and
-    // fitting computes its size from the full one. Not when the control is
-    // about to take the picture's size, which the reduced size would change.
-    ReducedDecode reduce;
-    if (!AutoSize() || Align() != ui::alNone) {
-      reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
-      reduce.exactSize = true;
+    std::optional<Decoded> ahead;
+    if (prefetch_) {
+      Prefetch p = std::move(*prefetch_);
+      prefetch_.reset();
+      if (p.fileName == fileName && p.clientWidth == in.clientWidth && p.clientHeight == in.clientHeight &&
+          p.color == in.color && p.fitMode == in.fitMode && p.reduced == DecodesReduced()) {
+        // A failure of the decode comes out here, as it would have below.
+        ahead = p.result.get();
+        // A missing JPEG came out empty: it changes nothing, as below.
+        if (ahead->picture.Empty()) ahead.reset();
+      }
+      // Otherwise the decode ahead is dropped once it has ended.
     }
-    in.sourceSize = LoadPictureByKind(loaded, fileName, Color(), reduce);
+    Bitmap loaded;
+    if (ahead) {
+      loaded = std::move(ahead->picture);
+      in.sourceSize = ahead->sourceSize;
+    } else {
+      loaded = picture_.Clone();
+      // A picture far larger than the control is loaded at its fitted size (a
+      // JPEG decoded at a reduced scale and resampled as it is read), and
+      // fitting computes its size from the full one.
+      ReducedDecode reduce;
+      if (DecodesReduced()) {
+        reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
+        reduce.exactSize = true;
+      }
+      in.sourceSize = LoadPictureByKind(loaded, fileName, Color(), reduce);
+    }
     trace::Phase("picture-decoded", fileName);
     picture_ = std::move(loaded);
     PictureChanged();
@@ -276,6 +295,44 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
     picture_ = std::move(state.picture);
     PictureChanged();
   }
+}
+
+bool TCustomMorvelscreen::DecodesReduced() const { return !AutoSize() || Align() != ui::alNone; }
+
+void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName) {
+  prefetch_.reset();
+  Prefetch p;
+  p.fileName = fileName;
+  p.clientWidth = Width();
+  p.clientHeight = Height();
+  p.color = Color();
+  p.fitMode = FitMode;
+  p.reduced = DecodesReduced();
+  // The worker gets copies of everything it reads.
+  PrepareInput fit;
+  fit.clientWidth = p.clientWidth;
+  fit.clientHeight = p.clientHeight;
+  fit.fitMode = p.fitMode;
+  const morvel::Color color = p.color;
+  const bool reduced = p.reduced;
+  try {
+    p.result = std::async(std::launch::async, [fileName, fit, color, reduced] {
+      struct Release {
+        ~Release() { ReleaseDecoderThreadState(); }
+      } release;
+      ReducedDecode reduce;
+      if (reduced) {
+        reduce.minimumSize = [&fit](Size full) { return FitDecodeSize(fit, full); };
+        reduce.exactSize = true;
+      }
+      Decoded d;
+      d.sourceSize = LoadPictureByKind(d.picture, fileName, color, reduce);
+      return d;
+    });
+  } catch (...) {
+    return;  // no thread to spare: the picture is decoded when it is wanted
+  }
+  prefetch_ = std::move(p);
 }
 
 // --- transitions ---

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +116,13 @@ class TCustomMorvelscreen : public ui::Control {
   // --- operations ---
   // Loads and prepares the next picture; drops every failure.
   void LoadPictureFile(const std::string& fileName);
+  // Starts decoding fileName on a worker thread, as LoadPictureFile would at the
+  // control's present size and settings, so that the picture is ready by the
+  // time it is wanted. The next LoadPictureFile takes the result when it loads
+  // the same file at the same size and settings (waiting for it if need be),
+  // and otherwise drops it. Only decoding runs on the worker: the caption and
+  // the rest of preparation stay on the caller's thread.
+  void PrefetchPictureFile(const std::string& fileName);
   void StartTransition();
   void StopTransition();
   void ClearScreen();
@@ -198,6 +206,25 @@ class TCustomMorvelscreen : public ui::Control {
   Rect pictureRect_{0, 0, 0, 0};
   Rect contentRect_{0, 0, 0, 0};
   std::optional<Size> previousSize_;
+
+  // A decode started ahead (PrefetchPictureFile) and what it was started for.
+  struct Decoded {
+    Bitmap picture;
+    Size sourceSize;
+  };
+  struct Prefetch {
+    std::string fileName;
+    int32_t clientWidth = 0;
+    int32_t clientHeight = 0;
+    morvel::Color color = clBlack;
+    uint8_t fitMode = 0;
+    bool reduced = false;
+    std::future<Decoded> result;
+  };
+  std::optional<Prefetch> prefetch_;
+  // Whether a picture may be decoded at its fitted size (not when the control
+  // is about to take the picture's size, which the reduced size would change).
+  bool DecodesReduced() const;
 
   // The running animation thread, and threads that were replaced or have ended
   // and wait to be joined.

@@ -95,6 +95,27 @@ void TRunMorvelscreen::Create(ui::Window& owner) {
   IntervalTimer->SetInterval(kFirstTickMs);
   IntervalTimer->SetEnabled(true);
   FirstRound = true;
+  PrefetchFirstPicture();
+}
+
+void TRunMorvelscreen::PrefetchFirstPicture() {
+  try {
+    TSaverSetting& s = state_.Setting;
+    std::string file;
+    if (SplashPending()) {
+      file = s.SplashImage;
+    } else if (!s.PictureList.empty()) {
+      // A scrambled picture is restored into a file of its own at the tick.
+      if (s.ImageEncrypt && !state_.PackagePresent) return;
+      const int32_t count = static_cast<int32_t>(s.PictureList.size());
+      if (s.ImageSequence == 1) firstDraw_ = Random(count);
+      file = s.PictureList[static_cast<size_t>(firstDraw_.value_or(0))];
+      if (!ResolveEntry(file)) return;
+    }
+    if (!file.empty()) Viewer->PrefetchPictureFile(file);
+  } catch (...) {
+    // The first tick loads the picture itself.
+  }
 }
 
 TRunMorvelscreen::~TRunMorvelscreen() {
@@ -216,7 +237,8 @@ void TRunMorvelscreen::NextPicture() {
       // While no picture could be shown yet, the entries after a failed one
       // are tried in list order, whatever the sequence.
       if (s.ImageSequence == 1 && failedInRow_ == 0) {
-        int32_t r = Random(count);
+        int32_t r = firstDraw_ && *firstDraw_ < count ? *firstDraw_ : Random(count);
+        firstDraw_.reset();
         for (int redraws = 0; r == CurrentIndex && count >= 2 && redraws < kMaxRedraws; ++redraws) r = Random(count);
         CurrentIndex = r;
       } else {

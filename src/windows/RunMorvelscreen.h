@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,11 @@ class TRunMorvelscreen {
   void MoveOnFromNothingShown();
   // The one line on standard error for a show that has nothing to show.
   void ReportNothingToShow(const std::string& firstLookedFor);
+  // Starts decoding the picture the first tick will load, while the window
+  // comes up and the first 100 ms pass. A random sequence draws its first
+  // index here instead of at the tick (firstDraw_), the same draw in the same
+  // order.
+  void PrefetchFirstPicture();
 
   SaverState& state_;
   // List entries tried in a row while nothing was on screen; while it is not 0
@@ -83,6 +89,7 @@ class TRunMorvelscreen {
   int32_t failedInRow_ = 0;
   std::string firstFailed_;
   bool reported_ = false;
+  std::optional<int32_t> firstDraw_;
   // Cleared when the driver goes, so that the component's completion handler,
   // which outlives the driver inside the window, does nothing afterwards.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,6 +1,6 @@
 // Loading pictures through the component: what a missing, unknown or damaged
 // file leaves in Picture, and a large JPEG that arrives prepared at the size its
-// full dimensions give.
+// full dimensions give, and a picture decoded ahead on a worker thread.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -86,6 +86,38 @@ TEST_F(PictureComponentTest, LargeJpegIsPreparedAtTheSizeOfItsFullDimensions) {
   screen->LoadPictureFile(Path("big.jpg"));
   EXPECT_EQ(screen->Picture().GetSize(), (Size{40, 20}));
   EXPECT_NEAR(ColorR(screen->Picture().Pixel(20, 10)), 255, 4);
+}
+
+// A picture decoded ahead (PrefetchPictureFile) must come out exactly as a
+// plain load of the same file would, and a decode ahead of another file, or
+// of a file that is missing or damaged, must change nothing of what the plain
+// load does.
+TEST_F(PictureComponentTest, PictureDecodedAheadIsPreparedAsAPlainLoad) {
+  EncodeJpeg(Gradient(400, 300, 3), Path("big.jpg"), 90);
+  EncodePng(DecodedImage{Gradient(24, 18, 9), {}}, Path("small.png"));
+  EncodeJpeg(Solid(20, 10, kGreen), Path("first.jpg"), 95);
+  std::ofstream(Path("damaged.jpg"), std::ios::binary) << "\xff\xd8\xff\xe0 not a picture";
+  screen->CaptionText = "Ag";
+  screen->CaptionFont.name = "DejaVu Sans";
+  screen->CaptionFont.size = 8;
+  screen->CaptionPosition = 3;
+
+  struct Case {
+    const char* ahead;
+    const char* loaded;
+  };
+  for (const Case& c : {Case{"big.jpg", "big.jpg"}, Case{"small.png", "small.png"}, Case{"small.png", "big.jpg"},
+                        Case{"missing.jpg", "missing.jpg"}, Case{"damaged.jpg", "damaged.jpg"},
+                        Case{"big.jpg", "missing.jpg"}}) {
+    screen->LoadPictureFile(Path("first.jpg"));
+    screen->LoadPictureFile(Path(c.loaded));
+    const Bitmap plain = screen->Picture().Clone();
+
+    screen->LoadPictureFile(Path("first.jpg"));
+    screen->PrefetchPictureFile(Path(c.ahead));
+    screen->LoadPictureFile(Path(c.loaded));
+    EXPECT_TRUE(SamePixels(screen->Picture(), plain)) << c.ahead << " ahead, " << c.loaded << " loaded";
+  }
 }
 
 }  // namespace

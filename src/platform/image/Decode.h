@@ -87,4 +87,9 @@ std::string UpperExtension(const std::string& fileName);
 // The picture laid over a background colour: alpha blended, rounded to nearest.
 Bitmap ComposeOver(const DecodedImage& image, Color background);
 
+// Frees what the decoders keep for the calling thread (the general loader's
+// error text). A thread of the program's own that decoded calls it before it
+// ends; the main thread need not.
+void ReleaseDecoderThreadState();
+
 }  // namespace morvel

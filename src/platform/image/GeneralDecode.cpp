@@ -227,4 +227,6 @@ Bitmap ComposeOver(const DecodedImage& image, Color background) {
   return out;
 }
 
+void ReleaseDecoderThreadState() { SDL_TLSCleanup(); }
+
 }  // namespace morvel
