@@ -1,6 +1,6 @@
-// SDL windows: the canvas, its upload into a streaming texture and the
-// presentation of frames, placement on a monitor and stacking, and children of
-// foreign windows.
+// SDL windows: the canvas, its upload into a streaming texture or the window's
+// own image and the presentation of frames, placement on a monitor and
+// stacking, and children of foreign windows.
 #include "platform/ui/sdl/SdlWindow.h"
 
 #include <SDL.h>
