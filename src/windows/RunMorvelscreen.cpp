@@ -95,26 +95,41 @@ void TRunMorvelscreen::Create(ui::Window& owner) {
   IntervalTimer->SetInterval(kFirstTickMs);
   IntervalTimer->SetEnabled(true);
   FirstRound = true;
-  PrefetchFirstPicture();
+  PrefetchNextPicture();
 }
 
-void TRunMorvelscreen::PrefetchFirstPicture() {
+int32_t TRunMorvelscreen::DrawIndex(int32_t count) const {
+  // A new picture each time where there is more than one.
+  int32_t r = Random(count);
+  for (int redraws = 0; r == CurrentIndex && count >= 2 && redraws < kMaxRedraws; ++redraws) r = Random(count);
+  return r;
+}
+
+void TRunMorvelscreen::PrefetchNextPicture() {
   try {
     TSaverSetting& s = state_.Setting;
+    nextDraw_.reset();
     std::string file;
     if (SplashPending()) {
       file = s.SplashImage;
     } else if (!s.PictureList.empty()) {
       // A scrambled picture is restored into a file of its own at the tick.
       if (s.ImageEncrypt && !state_.PackagePresent) return;
+      // The same choice as the tick's (NextPicture), the random draw included.
       const int32_t count = static_cast<int32_t>(s.PictureList.size());
-      if (s.ImageSequence == 1) firstDraw_ = Random(count);
-      file = s.PictureList[static_cast<size_t>(firstDraw_.value_or(0))];
+      int32_t index = 0;
+      if (s.ImageSequence == 1 && failedInRow_ == 0) {
+        nextDraw_ = DrawIndex(count);
+        index = *nextDraw_;
+      } else {
+        index = CurrentIndex < count - 1 ? CurrentIndex + 1 : 0;
+      }
+      file = s.PictureList[static_cast<size_t>(index)];
       if (!ResolveEntry(file)) return;
     }
     if (!file.empty()) Viewer->PrefetchPictureFile(file);
   } catch (...) {
-    // The first tick loads the picture itself.
+    // The tick loads the picture itself.
   }
 }
 
@@ -226,6 +241,9 @@ void TRunMorvelscreen::ReportNothingToShow(const std::string& firstLookedFor) {
 }
 
 void TRunMorvelscreen::NextPicture() {
+  // A draw made ahead serves this tick only.
+  const std::optional<int32_t> drawnAhead = nextDraw_;
+  nextDraw_.reset();
   try {
     TSaverSetting& s = state_.Setting;
     if (SplashPending()) {
@@ -237,10 +255,7 @@ void TRunMorvelscreen::NextPicture() {
       // While no picture could be shown yet, the entries after a failed one
       // are tried in list order, whatever the sequence.
       if (s.ImageSequence == 1 && failedInRow_ == 0) {
-        int32_t r = firstDraw_ && *firstDraw_ < count ? *firstDraw_ : Random(count);
-        firstDraw_.reset();
-        for (int redraws = 0; r == CurrentIndex && count >= 2 && redraws < kMaxRedraws; ++redraws) r = Random(count);
-        CurrentIndex = r;
+        CurrentIndex = drawnAhead && *drawnAhead < count ? *drawnAhead : DrawIndex(count);
       } else {
         // In order, and the list shuffled once at start-up: walk it and wrap.
         CurrentIndex = CurrentIndex < count - 1 ? CurrentIndex + 1 : 0;
@@ -307,6 +322,8 @@ void TRunMorvelscreen::StartNext() {
 void TRunMorvelscreen::TransitionComplete(TCustomMorvelscreen& sender) {
   (void)sender;
   if (IntervalTimer) IntervalTimer->SetEnabled(true);
+  // The next picture decodes while this one is shown.
+  PrefetchNextPicture();
 }
 
 bool TRunMorvelscreen::SplashPending() {

@@ -77,11 +77,13 @@ class TRunMorvelscreen {
   void MoveOnFromNothingShown();
   // The one line on standard error for a show that has nothing to show.
   void ReportNothingToShow(const std::string& firstLookedFor);
-  // Starts decoding the picture the first tick will load, while the window
-  // comes up and the first 100 ms pass. A random sequence draws its first
-  // index here instead of at the tick (firstDraw_), the same draw in the same
-  // order.
-  void PrefetchFirstPicture();
+  // Starts decoding the picture the next tick will load: at creation while the
+  // window comes up and the first 100 ms pass, and after each transition while
+  // its picture is shown. A random sequence draws the next index here instead
+  // of at the tick (nextDraw_): the same draws, in the same order.
+  void PrefetchNextPicture();
+  // A random index for the next picture, another than the present one.
+  int32_t DrawIndex(int32_t count) const;
 
   SaverState& state_;
   // List entries tried in a row while nothing was on screen; while it is not 0
@@ -89,7 +91,7 @@ class TRunMorvelscreen {
   int32_t failedInRow_ = 0;
   std::string firstFailed_;
   bool reported_ = false;
-  std::optional<int32_t> firstDraw_;
+  std::optional<int32_t> nextDraw_;
   // Cleared when the driver goes, so that the component's completion handler,
   // which outlives the driver inside the window, does nothing afterwards.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

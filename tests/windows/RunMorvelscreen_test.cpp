@@ -361,8 +361,10 @@ TEST_F(DriverTest, ShuffleWithOnePictureNeverDrawsAgain) {
   ASSERT_TRUE(RunShown(5));
   const int32_t afterShow = Random(1000000);
 
+  // Five pictures shown, and the sixth drawn ahead when the fifth transition
+  // ended, so that it decodes while the fifth is on screen.
   RandSeed(77);
-  for (int i = 0; i < 5; ++i) Random(1);
+  for (int i = 0; i < 6; ++i) Random(1);
   EXPECT_EQ(afterShow, Random(1000000)) << "the driver drew more than once per picture";
   for (const Shown& s : shown_) EXPECT_EQ(s.centre, kRed);
 }
