@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Collector.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Draw.h"
 #include "platform/gfx/Region.h"
@@ -172,27 +173,13 @@ BENCHMARK(Union400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RoundRectRegion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PolygonRegion)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table and remembers each benchmark's time per iteration.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace morvel
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  morvel::Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
-  const auto& t = collector.times;
+  const auto times = morvel::bench::RunCollected(&argc, argv);
+  if (!times) return 1;
+  const auto& t = *times;
   const auto base = t.find("Memcpy");
   if (base == t.end() || base->second <= 0) return 0;
   const std::pair<const char*, const char*> claimed[] = {

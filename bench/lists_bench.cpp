@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Collector.h"
 #include "core/MediaLists.h"
 
 namespace morvel {
@@ -46,27 +47,13 @@ void Shuffle(benchmark::State& state) {
 BENCHMARK(Copy)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Shuffle)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and remembers each benchmark's time per iteration.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace morvel
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  morvel::Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
-  const auto& t = collector.times;
+  const auto times = morvel::bench::RunCollected(&argc, argv);
+  if (!times) return 1;
+  const auto& t = *times;
   for (const char* size : {"100000", "300000"}) {
     const auto base = t.find(std::string("Copy/") + size);
     const auto shuffle = t.find(std::string("Shuffle/") + size);

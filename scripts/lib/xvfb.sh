@@ -17,6 +17,12 @@
 #   -- XVFB_ARGS...      further arguments for Xvfb, e.g. more screens
 # It returns 1 with a message on standard error when no server could be started.
 #
+# x_display_number FILE PID waits until the X server PID, started with
+# "-displayfd 3 3>FILE", has written its display number to FILE, and prints the
+# number; it prints nothing when the server ends first or does not answer
+# within thirty seconds. xvfb_start uses it; a script that starts another X
+# server (e.g. X.Org with a dummy driver) can too.
+#
 # xvfb_stop stops the server that xvfb_start started, by its process id, and
 # waits for it to end. Call it from the script's EXIT trap: it does nothing when
 # nothing runs, may be called twice, and never fails.
@@ -48,13 +54,8 @@ xvfb_start() {
   fi
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "${access[@]}" "${extra[@]}" 3>"$numberFile" >"$log" 2>&1 &
   XVFB_PID=$!
-  local number="" _
-  for _ in $(seq 300); do # a bounded wait: thirty seconds on a busy machine
-    number=$(tr -dc 0-9 <"$numberFile")
-    [ -n "$number" ] && break
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
+  local number
+  number=$(x_display_number "$numberFile" "$XVFB_PID")
   rm -f "$numberFile"
   if [ -z "$number" ]; then
     xvfb_stop
@@ -76,4 +77,15 @@ xvfb_stop() {
   fi
   XVFB_PID=""
   XVFB_DISPLAY=""
+}
+
+x_display_number() {
+  local file=$1 pid=$2 number="" _
+  for _ in $(seq 300); do # a bounded wait: thirty seconds on a busy machine
+    number=$(tr -dc 0-9 <"$file")
+    [ -n "$number" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "$number"
 }

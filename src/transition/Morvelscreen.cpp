@@ -226,6 +226,24 @@ void TCustomMorvelscreen::ClearScreen() {
 
 // --- pictures ---
 
+namespace {
+
+// Loads fileName into target for a control described by in (its area, fit mode
+// and colour) and returns the picture's full size. With reduced, a picture far
+// larger than the control is loaded at its fitted size (a JPEG decoded at a
+// reduced scale and resampled as it is read); fitting then computes its size
+// from the full one.
+Size LoadForControl(Bitmap& target, const std::string& fileName, const PrepareInput& in, bool reduced) {
+  ReducedDecode reduce;
+  if (reduced) {
+    reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
+    reduce.exactSize = true;
+  }
+  return LoadPictureByKind(target, fileName, in.color, reduce);
+}
+
+}  // namespace
+
 void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
   PrepareInput in;
   in.clientWidth = Width();
@@ -261,15 +279,7 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
       in.sourceSize = ahead->sourceSize;
     } else {
       loaded = picture_.Clone();
-      // A picture far larger than the control is loaded at its fitted size (a
-      // JPEG decoded at a reduced scale and resampled as it is read), and
-      // fitting computes its size from the full one.
-      ReducedDecode reduce;
-      if (DecodesReduced()) {
-        reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
-        reduce.exactSize = true;
-      }
-      in.sourceSize = LoadPictureByKind(loaded, fileName, Color(), reduce);
+      in.sourceSize = LoadForControl(loaded, fileName, in, DecodesReduced());
     }
     trace::Phase("picture-decoded", fileName);
     picture_ = std::move(loaded);
@@ -313,20 +323,15 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName) {
   fit.clientWidth = p.clientWidth;
   fit.clientHeight = p.clientHeight;
   fit.fitMode = p.fitMode;
-  const morvel::Color color = p.color;
+  fit.color = p.color;
   const bool reduced = p.reduced;
   try {
-    p.result = std::async(std::launch::async, [fileName, fit, color, reduced] {
+    p.result = std::async(std::launch::async, [fileName, fit, reduced] {
       struct Release {
         ~Release() { ReleaseDecoderThreadState(); }
       } release;
-      ReducedDecode reduce;
-      if (reduced) {
-        reduce.minimumSize = [&fit](Size full) { return FitDecodeSize(fit, full); };
-        reduce.exactSize = true;
-      }
       Decoded d;
-      d.sourceSize = LoadPictureByKind(d.picture, fileName, color, reduce);
+      d.sourceSize = LoadForControl(d.picture, fileName, fit, reduced);
       return d;
     });
   } catch (...) {

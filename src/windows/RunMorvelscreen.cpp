@@ -98,33 +98,32 @@ void TRunMorvelscreen::Create(ui::Window& owner) {
   PrefetchNextPicture();
 }
 
-int32_t TRunMorvelscreen::DrawIndex(int32_t count) const {
-  // A new picture each time where there is more than one.
-  int32_t r = Random(count);
-  for (int redraws = 0; r == CurrentIndex && count >= 2 && redraws < kMaxRedraws; ++redraws) r = Random(count);
-  return r;
+int32_t TRunMorvelscreen::NextIndex(int32_t count) {
+  // While no picture could be shown yet, the entries after a failed one are
+  // tried in list order, whatever the sequence.
+  if (state_.Setting.ImageSequence == 1 && failedInRow_ == 0) {
+    if (!nextDraw_ || *nextDraw_ >= count) {
+      // A new picture each time where there is more than one.
+      int32_t r = Random(count);
+      for (int redraws = 0; r == CurrentIndex && count >= 2 && redraws < kMaxRedraws; ++redraws) r = Random(count);
+      nextDraw_ = r;
+    }
+    return *nextDraw_;
+  }
+  // In order, and the list shuffled once at start-up: walk it and wrap.
+  return CurrentIndex < count - 1 ? CurrentIndex + 1 : 0;
 }
 
 void TRunMorvelscreen::PrefetchNextPicture() {
   try {
     TSaverSetting& s = state_.Setting;
-    nextDraw_.reset();
     std::string file;
     if (SplashPending()) {
       file = s.SplashImage;
     } else if (!s.PictureList.empty()) {
       // A scrambled picture is restored into a file of its own at the tick.
       if (s.ImageEncrypt && !state_.PackagePresent) return;
-      // The same choice as the tick's (NextPicture), the random draw included.
-      const int32_t count = static_cast<int32_t>(s.PictureList.size());
-      int32_t index = 0;
-      if (s.ImageSequence == 1 && failedInRow_ == 0) {
-        nextDraw_ = DrawIndex(count);
-        index = *nextDraw_;
-      } else {
-        index = CurrentIndex < count - 1 ? CurrentIndex + 1 : 0;
-      }
-      file = s.PictureList[static_cast<size_t>(index)];
+      file = s.PictureList[static_cast<size_t>(NextIndex(static_cast<int32_t>(s.PictureList.size())))];
       if (!ResolveEntry(file)) return;
     }
     if (!file.empty()) Viewer->PrefetchPictureFile(file);
@@ -241,9 +240,6 @@ void TRunMorvelscreen::ReportNothingToShow(const std::string& firstLookedFor) {
 }
 
 void TRunMorvelscreen::NextPicture() {
-  // A draw made ahead serves this tick only.
-  const std::optional<int32_t> drawnAhead = nextDraw_;
-  nextDraw_.reset();
   try {
     TSaverSetting& s = state_.Setting;
     if (SplashPending()) {
@@ -251,15 +247,8 @@ void TRunMorvelscreen::NextPicture() {
       // nothing below loads over it.
       Viewer->LoadPictureFile(s.SplashImage);
     } else if (!s.PictureList.empty()) {
-      const int32_t count = static_cast<int32_t>(s.PictureList.size());
-      // While no picture could be shown yet, the entries after a failed one
-      // are tried in list order, whatever the sequence.
-      if (s.ImageSequence == 1 && failedInRow_ == 0) {
-        CurrentIndex = drawnAhead && *drawnAhead < count ? *drawnAhead : DrawIndex(count);
-      } else {
-        // In order, and the list shuffled once at start-up: walk it and wrap.
-        CurrentIndex = CurrentIndex < count - 1 ? CurrentIndex + 1 : 0;
-      }
+      CurrentIndex = NextIndex(static_cast<int32_t>(s.PictureList.size()));
+      nextDraw_.reset();  // a draw made ahead serves one tick only
       CurrentFile = s.PictureList[static_cast<size_t>(CurrentIndex)];
       if (!Viewer->Picture().Empty()) failedInRow_ = 0;
     }

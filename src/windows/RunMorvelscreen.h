@@ -80,10 +80,12 @@ class TRunMorvelscreen {
   // Starts decoding the picture the next tick will load: at creation while the
   // window comes up and the first 100 ms pass, and after each transition while
   // its picture is shown. A random sequence draws the next index here instead
-  // of at the tick (nextDraw_): the same draws, in the same order.
+  // of at the tick (NextIndex): the same draws, in the same order.
   void PrefetchNextPicture();
-  // A random index for the next picture, another than the present one.
-  int32_t DrawIndex(int32_t count) const;
+  // The list index the next tick takes, of count entries. A random draw is
+  // kept in nextDraw_ until that tick, so that asking ahead and at the tick
+  // gives the same index from one draw.
+  int32_t NextIndex(int32_t count);
 
   SaverState& state_;
   // List entries tried in a row while nothing was on screen; while it is not 0

@@ -25,6 +25,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 command -v Xorg >/dev/null || fail "Xorg is missing (scripts/deps.sh installs it)"
 
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
+
 work=$(mktemp -d)
 xorg=""
 saver=""
@@ -59,16 +62,11 @@ mkdir "$work/confdir"
 # writes it to the given descriptor once it accepts clients, so two tests
 # starting servers at once never share one.
 start_two_monitors() {
-  local number="" _
+  local number
   Xorg -displayfd 3 -config "$work/xorg.conf" -configdir "$work/confdir" -noreset -nolisten tcp \
     -logfile "$work/xorg.log" 3>"$work/display-number" >"$work/xorg.out" 2>&1 &
   xorg=$!
-  for _ in $(seq 300); do # a bounded wait: thirty seconds on a busy machine
-    number=$(tr -dc 0-9 <"$work/display-number")
-    [ -n "$number" ] && break
-    kill -0 "$xorg" 2>/dev/null || break
-    sleep 0.1
-  done
+  number=$(x_display_number "$work/display-number" "$xorg")
   [ -n "$number" ] || fail "the dummy X server did not start: $(tail -5 "$work/xorg.log" 2>/dev/null)"
   export DISPLAY=":$number"
   xrandr --newmode "800x600_t" 40.00 800 840 968 1056 600 601 605 628

@@ -64,75 +64,34 @@ class Connection {
   Display* display_ = nullptr;
 };
 
-}  // namespace
-
-uint32_t X11WindowOf(SDL_Window* window) {
-  SDL_SysWMinfo info;
+// SDL's own X11 details of a window; false on another display server.
+bool X11InfoOf(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return 0;
-  }
-  return static_cast<uint32_t>(info.info.x11.window);
+  return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
 }
 
-bool X11WithoutDirectRendering(SDL_Window* window) {
+// SDL's connection to the X11 server of a window, when libX11 is there to ask
+// it; null otherwise.
+Display* X11DisplayOf(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-      info.info.x11.display == nullptr || X11() == nullptr)
-    return false;
-  int opcode = 0;
-  int event = 0;
-  int error = 0;
-  XLib& x = *X11();
-  // DRI2 alone is not enough: the server offers it also with no driver behind
-  // it (a dummy video driver). The vendor driver that renders without DRI
-  // announces itself with an extension of its own.
-  return !x.QueryExtension(info.info.x11.display, "DRI3", &opcode, &event, &error) &&
-         !x.QueryExtension(info.info.x11.display, "NV-GLX", &opcode, &event, &error);
+  if (!X11InfoOf(window, info) || X11() == nullptr) return nullptr;
+  return info.info.x11.display;
 }
 
-bool X11WithoutWindowManager(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-      info.info.x11.display == nullptr || X11() == nullptr)
-    return false;
-  Display* d = info.info.x11.display;
+// The window a property of the root window names; 0 when it names none. The
+// library must be there.
+uint32_t RootWindowProperty(Display* d, const char* name) {
   XLib& x = *X11();
-  // A window manager of today's desktops names its check window on the root.
-  Atom check = x.InternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return true;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (x.GetWindowProperty(d, x.RootOf(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-          Success &&
-      data != nullptr) {
-    found = type == XA_WINDOW && format == 32 && count == 1;
-    x.Free(data);
-  }
-  return !found;
-}
-
-uint32_t X11ActiveWindow() {
-  Connection c;
-  Display* d = c.Get();
-  if (d == nullptr) return 0;
-  XLib& x = *X11();
-  Atom active = x.InternAtom(d, "_NET_ACTIVE_WINDOW", True);
-  if (active == None) return 0;
+  Atom property = x.InternAtom(d, name, True);
+  if (property == None) return 0;
   Atom type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
   uint32_t result = 0;
-  if (x.GetWindowProperty(d, x.RootOf(d), active, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                          &after, &data) == Success &&
+  if (x.GetWindowProperty(d, x.RootOf(d), property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
       data != nullptr) {
     // Format-32 properties arrive as an array of long, whatever long's size is.
     if (type == XA_WINDOW && format == 32 && count == 1) {
@@ -143,6 +102,38 @@ uint32_t X11ActiveWindow() {
     x.Free(data);
   }
   return result;
+}
+
+}  // namespace
+
+uint32_t X11WindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  return X11InfoOf(window, info) ? static_cast<uint32_t>(info.info.x11.window) : 0;
+}
+
+bool X11WithoutDirectRendering(SDL_Window* window) {
+  Display* d = X11DisplayOf(window);
+  if (d == nullptr) return false;
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  XLib& x = *X11();
+  // DRI2 alone is not enough: the server offers it also with no driver behind
+  // it (a dummy video driver). The vendor driver that renders without DRI
+  // announces itself with an extension of its own.
+  return !x.QueryExtension(d, "DRI3", &opcode, &event, &error) && !x.QueryExtension(d, "NV-GLX", &opcode, &event, &error);
+}
+
+bool X11WithoutWindowManager(SDL_Window* window) {
+  Display* d = X11DisplayOf(window);
+  // A window manager of today's desktops names its check window on the root.
+  return d != nullptr && RootWindowProperty(d, "_NET_SUPPORTING_WM_CHECK") == 0;
+}
+
+uint32_t X11ActiveWindow() {
+  Connection c;
+  Display* d = c.Get();
+  return d != nullptr ? RootWindowProperty(d, "_NET_ACTIVE_WINDOW") : 0;
 }
 
 void X11ActivateWindow(uint32_t window) {
