@@ -3,8 +3,9 @@
 // transition.
 //
 // A frame starts at most every Delay milliseconds of the application's clock. The
-// thread takes the time before each step and sleeps the rest of Delay after it;
-// the wait loop handles messages until more than Delay milliseconds have passed.
+// thread takes the time before each step and sleeps the rest of Delay after it,
+// both to the microsecond; the wait loop handles messages until more than Delay
+// milliseconds have passed.
 #include "transition/AnimateThread.h"
 
 #include "platform/ui/Application.h"
@@ -28,19 +29,30 @@ void TAnimateThread::Terminate() {
 
 void TAnimateThread::Execute() {
   ui::Clock& clock = app_.GetClock();
+  // Times are in microseconds: whole ticks would let each frame's start stray
+  // by up to a tick either way. A step's time counts from the moment it was due
+  // rather than from the moment the sleep before it ended, so that what a sleep
+  // oversleeps comes off the next one instead of adding up frame after frame.
+  uint64_t due = clock.Microseconds();
   while (!terminated_.load() && !owner_.manual_.load() && !owner_.stopping_.load()) {
     try {
-      uint32_t t0 = clock.TickCount();
+      const uint64_t t0 = due;
       app_.Synchronize([this] { owner_.AnimationStep(this); });
-      uint32_t dt = clock.TickCount() - t0;  // unsigned: a wrap of the counter does no harm
+      const uint64_t now = clock.Microseconds();
+      const uint64_t dt = now - t0;
+      due = now;
       if (owner_.EndReached()) {
         terminated_.store(true);
       } else {
-        uint32_t delay = owner_.Delay.load();
-        if (dt < delay) clock.Sleep(delay - dt, &terminated_);
+        const uint64_t delay = static_cast<uint64_t>(owner_.Delay.load()) * 1000u;
+        if (dt < delay) {
+          clock.SleepMicroseconds(delay - dt, &terminated_);
+          due = t0 + delay;
+        }
       }
     } catch (...) {
       // A failed step is dropped; the next one follows.
+      due = clock.Microseconds();
     }
   }
   try {

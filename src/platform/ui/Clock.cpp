@@ -21,10 +21,21 @@ SystemClock::~SystemClock() { delete impl_; }
 uint32_t SystemClock::TickCount() { return morvel::TickCount(); }
 
 void SystemClock::Sleep(uint32_t ms, const std::atomic<bool>* cancel) {
-  if (ms == 0) return;
+  SleepMicroseconds(static_cast<uint64_t>(ms) * 1000u, cancel);
+}
+
+uint64_t SystemClock::Microseconds() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+void SystemClock::SleepMicroseconds(uint64_t us, const std::atomic<bool>* cancel) {
+  if (us == 0) return;
+  // Until a point on the steady clock, so that spurious wake-ups do not stretch it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
   std::unique_lock lk(impl_->mutex);
-  impl_->cv.wait_for(lk, std::chrono::milliseconds(ms),
-                     [&] { return cancel != nullptr && cancel->load(); });
+  impl_->cv.wait_until(lk, until, [&] { return cancel != nullptr && cancel->load(); });
 }
 
 void SystemClock::WakeSleepers() {
