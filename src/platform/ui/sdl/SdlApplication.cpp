@@ -5,6 +5,8 @@
 #include "platform/ui/sdl/SdlApplication.h"
 
 #include <SDL.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -15,7 +17,31 @@
 
 namespace morvel::ui {
 
+namespace {
+
+// Two things SDL's start on X11 does that a saver never needs, and that cost it
+// most of the time it takes to open the display:
+// - Xlib's input method reads and parses the locale's whole compose table, for
+//   typed text; the saver takes none.
+// - Without a session bus announced in the environment, the bus library starts
+//   one (dbus-launch), only for SDL to ask it about input methods and to hand
+//   it the desktop screen saver's inhibition, which nothing on a bus started
+//   just now can take. With a bus announced, it is used as before.
+// Called before SDL starts, while the program has no other thread.
+void SkipUnneededDisplayServices() {
+  ::setenv("XCOMPOSEFILE", "/dev/null", 1);
+  const char* bus = ::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (bus != nullptr && *bus != '\0') return;
+  const char* runtime = ::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != '\0' && ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0) return;
+  // An address of no known kind: the library refuses it at once and starts nothing.
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+}  // namespace
+
 SdlApplication::SdlApplication(bool x11Only) {
+  SkipUnneededDisplayServices();
   if (x11Only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // Process-end signals stay with the program, which empties its scratch
   // folders on them; SDL would turn them into a quit event instead.
