@@ -33,18 +33,18 @@ void TAnimateThread::Execute() {
   // by up to a tick either way. A step's time counts from the moment it was due
   // rather than from the moment the sleep before it ended, so that what a sleep
   // oversleeps comes off the next one instead of adding up frame after frame.
-  uint64_t due = clock.Microseconds();
+  uint32_t due = clock.Microseconds();
   while (!terminated_.load() && !owner_.manual_.load() && !owner_.stopping_.load()) {
     try {
-      const uint64_t t0 = due;
+      const uint32_t t0 = due;
       app_.Synchronize([this] { owner_.AnimationStep(this); });
-      const uint64_t now = clock.Microseconds();
-      const uint64_t dt = now - t0;
+      const uint32_t now = clock.Microseconds();
+      const uint32_t dt = now - t0;  // unsigned: a wrap of the counter does no harm
       due = now;
       if (owner_.EndReached()) {
         terminated_.store(true);
       } else {
-        const uint64_t delay = static_cast<uint64_t>(owner_.Delay.load()) * 1000u;
+        const uint32_t delay = static_cast<uint32_t>(owner_.Delay.load()) * 1000u;
         if (dt < delay) {
           clock.SleepMicroseconds(delay - dt, &terminated_);
           due = t0 + delay;

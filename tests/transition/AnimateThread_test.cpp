@@ -81,6 +81,22 @@ TEST_F(AnimateThreadTest, FramesAndPaceOfTheSpeedPairs) {
   }
 }
 
+TEST_F(AnimateThreadTest, SleepsThatEndLateDoNotAddUp) {
+  // Each sleep ends 2 ticks late: the thread takes that off the next sleep, so
+  // every frame after the first starts 2 ticks after its place on the Delay grid,
+  // instead of 2 ticks later per frame.
+  ResetToZero();
+  app.DrivenClock().SetSleepOvershoot(2);
+  screen->SetThreaded(true);
+  screen->SetStep(10);
+  screen->Delay = 20;
+  const uint32_t t0 = RunTransition();
+  app.DrivenClock().SetSleepOvershoot(0);
+  ASSERT_EQ(frames.size(), 10u);
+  EXPECT_EQ(frameTicks.front(), t0);
+  for (size_t k = 1; k < frameTicks.size(); ++k) EXPECT_EQ(frameTicks[k] - t0, 20u * k + 2u) << k;
+}
+
 TEST_F(AnimateThreadTest, ReverseRunsDownToTheOldPicture) {
   for (bool threaded : {true, false}) {
     SCOPED_TRACE(ModeName(threaded));

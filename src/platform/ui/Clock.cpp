@@ -20,22 +20,31 @@ SystemClock::~SystemClock() { delete impl_; }
 
 uint32_t SystemClock::TickCount() { return morvel::TickCount(); }
 
-void SystemClock::Sleep(uint32_t ms, const std::atomic<bool>* cancel) {
-  SleepMicroseconds(static_cast<uint64_t>(ms) * 1000u, cancel);
+namespace {
+
+void SleepFor(std::mutex& mutex, std::condition_variable& cv, std::chrono::microseconds span,
+              const std::atomic<bool>* cancel) {
+  if (span.count() <= 0) return;
+  // Until a point on the steady clock, so that spurious wake-ups do not stretch it.
+  const auto until = std::chrono::steady_clock::now() + span;
+  std::unique_lock lk(mutex);
+  cv.wait_until(lk, until, [&] { return cancel != nullptr && cancel->load(); });
 }
 
-uint64_t SystemClock::Microseconds() {
-  return static_cast<uint64_t>(
+}  // namespace
+
+void SystemClock::Sleep(uint32_t ms, const std::atomic<bool>* cancel) {
+  SleepFor(impl_->mutex, impl_->cv, std::chrono::milliseconds(ms), cancel);
+}
+
+uint32_t SystemClock::Microseconds() {
+  return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count());
 }
 
-void SystemClock::SleepMicroseconds(uint64_t us, const std::atomic<bool>* cancel) {
-  if (us == 0) return;
-  // Until a point on the steady clock, so that spurious wake-ups do not stretch it.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
-  std::unique_lock lk(impl_->mutex);
-  impl_->cv.wait_until(lk, until, [&] { return cancel != nullptr && cancel->load(); });
+void SystemClock::SleepMicroseconds(uint32_t us, const std::atomic<bool>* cancel) {
+  SleepFor(impl_->mutex, impl_->cv, std::chrono::microseconds(us), cancel);
 }
 
 void SystemClock::WakeSleepers() {

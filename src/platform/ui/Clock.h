@@ -19,14 +19,14 @@ class Clock {
   // Makes every sleeper check its cancel flag.
   virtual void WakeSleepers() = 0;
 
-  // The same time in microseconds, for pacing finer than the tick: only the
-  // difference of two readings means anything. A clock without a finer
-  // resolution counts whole ticks.
-  virtual uint64_t Microseconds() { return static_cast<uint64_t>(TickCount()) * 1000u; }
+  // The same time in microseconds, for pacing finer than the tick, on a 32-bit
+  // counter that wraps like the tick count (subtract as unsigned values). A clock
+  // without a finer resolution counts whole ticks.
+  virtual uint32_t Microseconds() { return TickCount() * 1000u; }
   // Sleeps us microseconds, cancelled like Sleep. A clock without a finer
   // resolution sleeps the whole ticks that cover it.
-  virtual void SleepMicroseconds(uint64_t us, const std::atomic<bool>* cancel = nullptr) {
-    Sleep(static_cast<uint32_t>((us + 999u) / 1000u), cancel);
+  virtual void SleepMicroseconds(uint32_t us, const std::atomic<bool>* cancel = nullptr) {
+    Sleep((us + 999u) / 1000u, cancel);
   }
 };
 
@@ -38,8 +38,8 @@ class SystemClock final : public Clock {
   uint32_t TickCount() override;
   void Sleep(uint32_t ms, const std::atomic<bool>* cancel = nullptr) override;
   void WakeSleepers() override;
-  uint64_t Microseconds() override;
-  void SleepMicroseconds(uint64_t us, const std::atomic<bool>* cancel = nullptr) override;
+  uint32_t Microseconds() override;
+  void SleepMicroseconds(uint32_t us, const std::atomic<bool>* cancel = nullptr) override;
 
  private:
   struct Impl;

@@ -23,7 +23,7 @@ void HeadlessClock::Sleep(uint32_t ms, const std::atomic<bool>* cancel) {
   if (cancel != nullptr && cancel->load()) return;
   ++sleepCalls_;
   sleptMs_ += ms;
-  auto it = sleepers_.insert(sleepers_.end(), Sleeper{now_.load() + ms, cancel});
+  auto it = sleepers_.insert(sleepers_.end(), Sleeper{now_.load() + ms + overshoot_.load(), cancel});
   ++shared_.blocked;
   shared_.cv.notify_all();
   shared_.cv.wait(lk, [&] { return it->woken; });

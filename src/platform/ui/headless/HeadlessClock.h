@@ -29,6 +29,9 @@ class HeadlessClock final : public Clock {
   // The earliest wake time of a sleeping worker.
   std::optional<uint32_t> NextWake() const;
   size_t Sleepers() const;
+  // Every worker's sleep from now on ends ms later than asked, as a real
+  // system's sleeps end late by a little.
+  void SetSleepOvershoot(uint32_t ms) { overshoot_.store(ms); }
   // Total milliseconds that workers asked to sleep, and how many sleeps they began.
   uint64_t SleptMs() const;
   uint64_t SleepCalls() const;
@@ -43,6 +46,7 @@ class HeadlessClock final : public Clock {
 
   LoopShared& shared_;
   std::atomic<uint32_t> now_;
+  std::atomic<uint32_t> overshoot_{0};
   std::list<Sleeper> sleepers_;  // guarded by shared_.mutex
   uint64_t sleptMs_ = 0;
   uint64_t sleepCalls_ = 0;
