@@ -7,9 +7,10 @@
 #include <memory>
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
+
+#include "platform/image/SdlImageLib.h"
 
 namespace morvel {
 namespace {
@@ -93,7 +94,9 @@ void EncodeJpeg(const Bitmap& bitmap, const std::string& path, int quality) {
 
 void EncodePng(const DecodedImage& image, const std::string& path) {
   auto s = ToSurface(image.pixels, image.alpha.empty() ? nullptr : &image.alpha);
-  if (IMG_SavePNG(s.get(), path.c_str()) != 0) throw ImageError(std::string("cannot write PNG: ") + IMG_GetError());
+  const SdlImageLib* img = SdlImage();
+  if (img == nullptr) throw ImageError(std::string("cannot write PNG: cannot load ") + kSdlImageFile);
+  if (img->SavePNG(s.get(), path.c_str()) != 0) throw ImageError(std::string("cannot write PNG: ") + SDL_GetError());
 }
 
 void EncodeBmp(const Bitmap& bitmap, const std::string& path) {

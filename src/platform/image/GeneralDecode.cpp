@@ -9,10 +9,10 @@
 #include <string>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "platform/image/Decode.h"
 #include "platform/image/FileCheck.h"
+#include "platform/image/SdlImageLib.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Text.h"
 
@@ -189,20 +189,22 @@ DecodedImage DecodeGeneral(const std::string& path, int64_t maxPixels) {
     throw ImageError("picture too large: " + std::to_string(h.width) + " x " + std::to_string(h.height) +
                      " pixels (" + path + ")");
 
+  const SdlImageLib* img = SdlImage();
+  if (img == nullptr) throw ImageError(std::string("cannot decode picture: cannot load ") + kSdlImageFile + " (" + path + ")");
   SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
   if (!rw) throw ImageError(std::string("cannot open picture file: ") + SDL_GetError());
   // The loader of the kind whose header was read, and no other: the library's
   // own detection could pick a different decoder for a crafted file.
   SDL_Surface* (*load)(SDL_RWops*) = nullptr;
   switch (h.kind) {
-    case Kind::Bmp: load = IMG_LoadBMP_RW; break;
-    case Kind::WebP: load = IMG_LoadWEBP_RW; break;
-    case Kind::Tiff: load = IMG_LoadTIF_RW; break;
-    default: load = IMG_LoadTGA_RW; break;
+    case Kind::Bmp: load = img->LoadBMP_RW; break;
+    case Kind::WebP: load = img->LoadWEBP_RW; break;
+    case Kind::Tiff: load = img->LoadTIF_RW; break;
+    default: load = img->LoadTGA_RW; break;
   }
   std::unique_ptr<SDL_Surface, SurfaceFree> loaded(load(rw));
   SDL_RWclose(rw);
-  if (!loaded) throw ImageError(std::string("cannot decode picture: ") + IMG_GetError() + " (" + path + ")");
+  if (!loaded) throw ImageError(std::string("cannot decode picture: ") + SDL_GetError() + " (" + path + ")");
   if (loaded->w != h.width || loaded->h != h.height)
     throw ImageError("decoded size differs from the header (" + path + ")");
   return FromSurface(loaded.get(), path);

@@ -31,6 +31,12 @@ class DynLib {
   bool Loaded() const { return handle_ != nullptr; }
   // The address of an exported function, or nullptr.
   void* Symbol(const char* name) const;
+  // Sets f to the exported function `name`; false when there is none.
+  template <typename F>
+  bool Find(F*& f, const char* name) const {
+    f = reinterpret_cast<F*>(Symbol(name));
+    return f != nullptr;
+  }
   const std::string& Path() const { return path_; }
   void Unload();
 

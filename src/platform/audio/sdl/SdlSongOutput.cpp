@@ -9,7 +9,6 @@
 #include "platform/audio/sdl/SdlSongOutput.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/audio/sdl/SdlMixerLib.h"
 #include "platform/ui/Application.h"
 
 namespace morvel::audio {
@@ -39,6 +39,9 @@ SdlSongOutput* g_current = nullptr;
 
 void SDLCALL MusicFinished();
 
+// The mixer's functions; only called once OpenDevice has opened the library.
+const SdlMixerLib& Mix() { return *SdlMixer(); }
+
 class SdlSongOutput final : public SongOutput {
  public:
   ~SdlSongOutput() override { Close(); }
@@ -47,7 +50,7 @@ class SdlSongOutput final : public SongOutput {
     Close();
     OpenDevice(path);
     path_ = path;
-    const double duration = Mix_MusicDuration(music_);
+    const double duration = Mix().MusicDuration(music_);
     length_ = duration >= 0.0 ? static_cast<int32_t>(std::lround(duration * 1000.0)) : -1;
     position_ = 0;
   }
@@ -65,12 +68,12 @@ class SdlSongOutput final : public SongOutput {
     g_current = this;
     const uint64_t play = ++g_play;
     play_ = play;
-    Mix_HookMusicFinished(MusicFinished);
+    Mix().HookMusicFinished(MusicFinished);
     if (paused_) {
-      Mix_ResumeMusic();
+      Mix().ResumeMusic();
     } else {
       g_halting = true;  // a music the mixer still holds is halted without an end
-      const int result = Mix_PlayMusic(music_, 1);
+      const int result = Mix().PlayMusic(music_, 1);
       g_halting = false;
       if (result != 0) throw MediaError(std::string("cannot play ") + path_ + ": " + Mix_GetError());
     }
@@ -83,8 +86,8 @@ class SdlSongOutput final : public SongOutput {
     if (!playing_) return;
     position_ = Position();
     ++g_play;
-    if (Mix_PlayingMusic() != 0) {
-      Mix_PauseMusic();
+    if (Mix().PlayingMusic() != 0) {
+      Mix().PauseMusic();
       paused_ = true;
     }
     playing_ = false;
@@ -102,11 +105,11 @@ class SdlSongOutput final : public SongOutput {
 
   bool IsOpen() const override { return !path_.empty(); }
   // The mixer knows at once when a song has played out; the end notice follows.
-  bool Playing() const override { return playing_ && Mix_PlayingMusic() != 0; }
+  bool Playing() const override { return playing_ && Mix().PlayingMusic() != 0; }
 
   int32_t Position() const override {
     if (!playing_ || music_ == nullptr) return position_;
-    const double at = Mix_GetMusicPosition(music_);
+    const double at = Mix().GetMusicPosition(music_);
     if (at >= 0.0) return static_cast<int32_t>(std::lround(at * 1000.0));
     // A decoder that cannot tell its position: the time it has played.
     const auto played = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since_);
@@ -132,18 +135,19 @@ class SdlSongOutput final : public SongOutput {
 
  private:
   void OpenDevice(const std::string& path) {
+    if (SdlMixer() == nullptr) throw MediaError("cannot play " + path + ": cannot load " + kSdlMixerFile);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw MediaError(std::string("no sound device: ") + SDL_GetError());
     audio_ = true;
-    Mix_Init(MIX_INIT_FLAC | MIX_INIT_MOD | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_MID | MIX_INIT_OPUS);
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kChunk, nullptr, 0) != 0) {
+    Mix().Init(MIX_INIT_FLAC | MIX_INIT_MOD | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_MID | MIX_INIT_OPUS);
+    if (Mix().OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kChunk, nullptr, 0) != 0) {
       const std::string reason = Mix_GetError();
       CloseDevice();
       throw MediaError("no sound device: " + reason);
     }
     mixer_ = true;
     const std::string font = MidiSoundFont();
-    if (!font.empty()) Mix_SetSoundFonts(font.c_str());
-    music_ = Mix_LoadMUS(path.c_str());
+    if (!font.empty()) Mix().SetSoundFonts(font.c_str());
+    music_ = Mix().LoadMUS(path.c_str());
     if (music_ == nullptr) {
       const std::string reason = Mix_GetError();
       CloseDevice();
@@ -154,15 +158,15 @@ class SdlSongOutput final : public SongOutput {
   void CloseDevice() {
     if (music_ != nullptr) {
       g_halting = true;
-      Mix_HaltMusic();
+      Mix().HaltMusic();
       g_halting = false;
-      Mix_FreeMusic(music_);
+      Mix().FreeMusic(music_);
       music_ = nullptr;
     }
     if (mixer_) {
-      Mix_HookMusicFinished(nullptr);
-      Mix_CloseAudio();
-      Mix_Quit();
+      Mix().HookMusicFinished(nullptr);
+      Mix().CloseAudio();
+      Mix().Quit();
       mixer_ = false;
     }
     if (audio_) {
@@ -199,7 +203,9 @@ std::unique_ptr<SongOutput> CreateSdlSongOutput() { return std::make_unique<SdlS
 
 std::string MidiSoundFont() {
   if (const char* env = SDL_getenv("SDL_SOUNDFONTS"); env != nullptr && *env != '\0') return env;
-  if (const char* found = Mix_GetSoundFonts(); found != nullptr && *found != '\0') return found;
+  if (const SdlMixerLib* mixer = SdlMixer()) {
+    if (const char* found = mixer->GetSoundFonts(); found != nullptr && *found != '\0') return found;
+  }
   // Debian's General MIDI fonts: the one the alternatives system points at,
   // then the fonts of the packages that provide it.
   for (const char* font : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
