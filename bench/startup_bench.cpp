@@ -158,7 +158,13 @@ std::optional<VirtualDisplay> StartDisplay(const ScreenSize& s, const std::strin
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     const std::string screen = std::to_string(s.width) + "x" + std::to_string(s.height) + "x24";
     VirtualDisplay d;
-    d.pid = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", screen, "-nolisten", "tcp"}, env, log, log);
+    // -noreset: a desktop's X server always has other clients, so it never
+    // resets between two starts of the saver. Without it, Xvfb resets whenever
+    // its last client (the previous run) has gone, and the next run's display
+    // connection would wait for that reset, some 50 ms of compiling the
+    // keyboard map again.
+    d.pid = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, env, log,
+                  log);
     if (log >= 0) ::close(log);
     if (d.pid < 0) return std::nullopt;
     d.name = ":" + std::to_string(n);
