@@ -52,8 +52,8 @@ using namespace morvel;
 namespace fs = std::filesystem;
 using WallClock = std::chrono::steady_clock;
 
-// The trace and the thread's pacing count whole milliseconds: a frame may come
-// up to one tick after its due time without being late.
+// A frame may reach the screen up to one millisecond (the unit of Delay) after
+// its due time without being late.
 constexpr double kLateToleranceMs = 1.0;
 // Transitions each run waits for before it reads the peak memory and ends.
 constexpr int kTransitionsPerRun = 4;
