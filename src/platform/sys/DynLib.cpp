@@ -46,6 +46,13 @@ bool DynLib::LoadFile(const std::string& path) {
   return handle_ != nullptr;
 }
 
+const DynLib* DynLib::LoadForGood(const std::string& path) {
+  auto* lib = new DynLib;
+  if (lib->LoadFile(path)) return lib;
+  delete lib;
+  return nullptr;
+}
+
 std::vector<std::string> LibraryFileNames(const std::string& name) {
   std::string stem = name;
   const size_t dot = stem.find_last_of('.');

@@ -20,6 +20,10 @@ class DynLib {
 
   // Loads exactly the file at path. False when it does not load.
   bool LoadFile(const std::string& path);
+  // Loads the file for the rest of the run, never to be unloaded (its code may
+  // still run on another thread on the way out); null when it does not load.
+  // Keep the result in a static: it is never freed.
+  static const DynLib* LoadForGood(const std::string& path);
   // Loads a library by its Windows-style name ("MPR.DLL"): for each folder of
   // folders, the file itself, then lib<name in lower case, without extension>.so,
   // each also under any other case of its name, as Windows matches names;

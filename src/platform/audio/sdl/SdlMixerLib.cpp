@@ -1,18 +1,19 @@
 // Opens SDL2_mixer once and keeps it for the rest of the run.
 #include "platform/audio/sdl/SdlMixerLib.h"
 
+#include <optional>
+
 #include "platform/sys/DynLib.h"
 
 namespace morvel::audio {
 
 namespace {
 
-const SdlMixerLib* Open() {
+std::optional<SdlMixerLib> Open() {
   // Never unloaded: its finish callback may still be queued on the way out.
-  static DynLib* const lib = new DynLib;
-  static SdlMixerLib f;
-  if (!lib->LoadFile(kSdlMixerFile)) return nullptr;
-  const bool ok = lib->Find(f.Init, "Mix_Init") && lib->Find(f.Quit, "Mix_Quit") &&
+  static const DynLib* const lib = DynLib::LoadForGood(kSdlMixerFile);
+  SdlMixerLib f;
+  const bool ok = lib != nullptr && lib->Find(f.Init, "Mix_Init") && lib->Find(f.Quit, "Mix_Quit") &&
                   lib->Find(f.OpenAudioDevice, "Mix_OpenAudioDevice") && lib->Find(f.CloseAudio, "Mix_CloseAudio") &&
                   lib->Find(f.SetSoundFonts, "Mix_SetSoundFonts") && lib->Find(f.GetSoundFonts, "Mix_GetSoundFonts") &&
                   lib->Find(f.LoadMUS, "Mix_LoadMUS") && lib->Find(f.FreeMusic, "Mix_FreeMusic") &&
@@ -22,14 +23,15 @@ const SdlMixerLib* Open() {
                   lib->Find(f.HookMusicFinished, "Mix_HookMusicFinished") &&
                   lib->Find(f.MusicDuration, "Mix_MusicDuration") &&
                   lib->Find(f.GetMusicPosition, "Mix_GetMusicPosition");
-  return ok ? &f : nullptr;
+  if (!ok) return std::nullopt;
+  return f;
 }
 
 }  // namespace
 
 const SdlMixerLib* SdlMixer() {
-  static const SdlMixerLib* const lib = Open();
-  return lib;
+  static const std::optional<SdlMixerLib> lib = Open();
+  return lib ? &*lib : nullptr;
 }
 
 }  // namespace morvel::audio

@@ -2,47 +2,44 @@
 // rendering, and the loader of the libX11 that they and the foreign windows use.
 #include "platform/ui/sdl/X11Foreground.h"
 
+#include "platform/sys/DynLib.h"
 #include "platform/ui/sdl/X11Lib.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 
 #include <cstring>
-#include <type_traits>
+#include <optional>
 
 namespace morvel::ui {
 
+namespace {
+
+std::optional<XLib> OpenX11() {
+  static const DynLib* const lib = DynLib::LoadForGood("libX11.so.6");
+  XLib x;
+  const bool ok =
+      lib != nullptr && lib->Find(x.OpenDisplay, "XOpenDisplay") && lib->Find(x.CloseDisplay, "XCloseDisplay") &&
+      lib->Find(x.InternAtom, "XInternAtom") && lib->Find(x.GetWindowProperty, "XGetWindowProperty") &&
+      lib->Find(x.Free, "XFree") && lib->Find(x.SendEvent, "XSendEvent") && lib->Find(x.Flush, "XFlush") &&
+      lib->Find(x.Sync, "XSync") && lib->Find(x.RootOf, "XDefaultRootWindow") &&
+      lib->Find(x.GetWindowAttributes, "XGetWindowAttributes") &&
+      lib->Find(x.TranslateCoordinates, "XTranslateCoordinates") && lib->Find(x.CreateWindow, "XCreateWindow") &&
+      lib->Find(x.DestroyWindow, "XDestroyWindow") && lib->Find(x.MapWindow, "XMapWindow") &&
+      lib->Find(x.MoveWindow, "XMoveWindow") && lib->Find(x.SelectInput, "XSelectInput") &&
+      lib->Find(x.Pending, "XPending") && lib->Find(x.NextEvent, "XNextEvent") &&
+      lib->Find(x.SetErrorHandler, "XSetErrorHandler") && lib->Find(x.QueryExtension, "XQueryExtension");
+  if (!ok) return std::nullopt;
+  return x;
+}
+
+}  // namespace
+
 XLib* X11() {
-  static XLib lib;
-  static bool tried = false;
-  if (tried) return lib.handle != nullptr ? &lib : nullptr;
-  tried = true;
-  lib.handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (lib.handle == nullptr) return nullptr;
-  auto look = [&](auto& f, const char* name) {
-    f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib.handle, name));
-    return f != nullptr;
-  };
-  bool ok = look(lib.OpenDisplay, "XOpenDisplay") && look(lib.CloseDisplay, "XCloseDisplay") &&
-            look(lib.InternAtom, "XInternAtom") && look(lib.GetWindowProperty, "XGetWindowProperty") &&
-            look(lib.Free, "XFree") && look(lib.SendEvent, "XSendEvent") && look(lib.Flush, "XFlush") &&
-            look(lib.Sync, "XSync") && look(lib.RootOf, "XDefaultRootWindow") &&
-            look(lib.GetWindowAttributes, "XGetWindowAttributes") &&
-            look(lib.TranslateCoordinates, "XTranslateCoordinates") && look(lib.CreateWindow, "XCreateWindow") &&
-            look(lib.DestroyWindow, "XDestroyWindow") && look(lib.MapWindow, "XMapWindow") &&
-            look(lib.MoveWindow, "XMoveWindow") &&
-            look(lib.SelectInput, "XSelectInput") && look(lib.Pending, "XPending") &&
-            look(lib.NextEvent, "XNextEvent") && look(lib.SetErrorHandler, "XSetErrorHandler") &&
-            look(lib.QueryExtension, "XQueryExtension");
-  if (!ok) {
-    dlclose(lib.handle);
-    lib.handle = nullptr;
-    return nullptr;
-  }
-  return &lib;
+  static std::optional<XLib> lib = OpenX11();
+  return lib ? &*lib : nullptr;
 }
 
 namespace {

@@ -10,7 +10,6 @@
 namespace morvel::ui {
 
 struct XLib {
-  void* handle = nullptr;
   decltype(&::XOpenDisplay) OpenDisplay = nullptr;
   decltype(&::XCloseDisplay) CloseDisplay = nullptr;
   decltype(&::XInternAtom) InternAtom = nullptr;
