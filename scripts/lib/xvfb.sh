@@ -18,9 +18,9 @@
 # It returns 1 with a message on standard error when no server could be started.
 #
 # x_display_number FILE PID waits until the X server PID, started with
-# "-displayfd 3 3>FILE", has written its display number to FILE, and prints the
-# number; it prints nothing when the server ends first or does not answer
-# within thirty seconds. xvfb_start uses it; a script that starts another X
+# "-displayfd 3 3>FILE", has written its display number and the newline after it
+# to FILE, and prints the number; it prints nothing when the server ends first
+# or does not answer within thirty seconds. xvfb_start uses it; a script that starts another X
 # server (e.g. X.Org with a dummy driver) can too.
 #
 # xvfb_stop stops the server that xvfb_start started, by its process id, and
@@ -67,6 +67,20 @@ xvfb_start() {
   # The server's output goes on to a file already removed.
   [ -z "$ownLog" ] || rm -f "$ownLog"
   XVFB_DISPLAY=":$number"
+  # The server says it is ready once it listens; a first client proves it.
+  local tries
+  for tries in $(seq 50); do
+    if xdpyinfo -display "$XVFB_DISPLAY" >/dev/null 2>&1; then
+      [ "$tries" -eq 1 ] || echo "xvfb_start: $XVFB_DISPLAY took a client only at try $tries" >&2
+      break
+    fi
+    if [ "$tries" -eq 50 ] || ! kill -0 "$XVFB_PID" 2>/dev/null; then
+      echo "xvfb_start: Xvfb on $XVFB_DISPLAY takes no clients" >&2
+      xvfb_stop
+      return 1
+    fi
+    sleep 0.1
+  done
   export DISPLAY=$XVFB_DISPLAY
 }
 
@@ -82,8 +96,11 @@ xvfb_stop() {
 x_display_number() {
   local file=$1 pid=$2 number="" _
   for _ in $(seq 300); do # a bounded wait: thirty seconds on a busy machine
-    number=$(tr -dc 0-9 <"$file")
-    [ -n "$number" ] && break
+    # The server writes the number and the newline in two writes.
+    if [ "$(wc -l <"$file")" -ge 1 ]; then
+      number=$(tr -dc 0-9 <"$file")
+      break
+    fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -9,7 +9,8 @@
 #                                  outlives the test)
 #   host_track PID                 ends PID and everything below it at exit
 #   host_cleanup                   ends what was tracked and the display (EXIT trap)
-#   is_picture PNG / differ A B    what the screenshots show
+#   is_picture PNG / differ A B    what the screenshots show; shot_of_picture PNG
+#                                  takes one that shows a picture, a few tries
 #   wait_gone PATTERN SECONDS      waits until no process of the user runs PATTERN
 #   own_windows PID...             visible windows the processes made of their own
 #   extraction_files               files left in the saver's extraction folders
@@ -119,6 +120,18 @@ is_picture() {
   stats=$(convert "$1" -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info:)
   awk -v m="${stats% *}" -v s="${stats#* }" 'BEGIN { exit !(m > 0.08 && s > 0.05) }'
 }
+# shot_of_picture FILE: a screenshot in FILE; when it shows no picture, taken
+# again a moment later, a few times, since some styles pass through a mostly
+# black frame. Fails when none showed a picture; FILE keeps the last.
+shot_of_picture() {
+  local try
+  for try in 1 2 3 4; do
+    import -window root "$1"
+    is_picture "$1" && return 0
+    sleep 0.3
+  done
+  return 1
+}
 # Two screenshots differ in more than a few thousand pixels.
 differ() {
   local d
@@ -210,7 +223,7 @@ host_pictures_change() {
   for at in 5 15 30; do
     sleep_until "$start" "$at"
     shot=$work/shot-$at.png
-    import -window root "$shot"
+    shot_of_picture "$shot" || true
     pids=$(user_processes "$pattern")
     [ -n "$pids" ] || { echo "the saver no longer runs at $at s"; return 1; }
     # shellcheck disable=SC2086
