@@ -52,7 +52,10 @@ xvfb_start() {
     ownLog=$(mktemp)
     log=$ownLog
   fi
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "${access[@]}" "${extra[@]}" 3>"$numberFile" >"$log" 2>&1 &
+  # -noreset: a desktop's server never resets; this one would, whenever its last
+  # client leaves (a screenshot tool, a saver that ended), and a client that
+  # connects meanwhile may be turned away.
+  Xvfb -displayfd 3 -noreset -screen 0 "${size}x24" -nolisten tcp "${access[@]}" "${extra[@]}" 3>"$numberFile" >"$log" 2>&1 &
   XVFB_PID=$!
   local number
   number=$(x_display_number "$numberFile" "$XVFB_PID")

@@ -14,44 +14,19 @@ fail() {
   exit 1
 }
 
-work=$(mktemp -d)
-display=""
-xvfb=""
-saver=""
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
 
-# Starts Xvfb on a free display number (into $display and $xvfb), or ends it.
-virtual_display() {
-  if [ "$1" = stop ]; then
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-    xvfb=""
-    return
-  fi
-  local n
-  for n in $(seq 200 279); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 320x240x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; return; fi
-      kill -0 "$xvfb" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=""
-  done
-  fail "no virtual display could be started"
-}
+work=$(mktemp -d)
+saver=""
 
 cleanup() {
   if [ -n "$saver" ]; then kill "$saver" 2>/dev/null || true; wait "$saver" 2>/dev/null || true; fi
-  virtual_display stop
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-virtual_display start
-export DISPLAY="$display"
+xvfb_start --size 320x240 || fail "no virtual display could be started"
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
 mkdir -m 0700 "$work/run"
