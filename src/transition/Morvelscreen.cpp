@@ -309,7 +309,7 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
 
 bool TCustomMorvelscreen::DecodesReduced() const { return !AutoSize() || Align() != ui::alNone; }
 
-void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName) {
+void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::function<void()> decoded) {
   prefetch_.reset();
   Prefetch p;
   p.fileName = fileName;
@@ -326,10 +326,22 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName) {
   fit.color = p.color;
   const bool reduced = p.reduced;
   try {
-    p.result = std::async(std::launch::async, [fileName, fit, reduced] {
+    ui::Application* app = app_;
+    p.result = std::async(std::launch::async, [fileName, fit, reduced, app, decoded = std::move(decoded)] {
+      // Runs last, also when the decode throws. The component waits for this
+      // thread before it goes, so the application is still there.
       struct Release {
-        ~Release() { ReleaseDecoderThreadState(); }
-      } release;
+        ui::Application* app;
+        const std::function<void()>& decoded;
+        ~Release() {
+          ReleaseDecoderThreadState();
+          try {
+            if (decoded && app != nullptr) app->Post(decoded);
+          } catch (...) {
+            // Without the message the timer still comes.
+          }
+        }
+      } release{app, decoded};
       Decoded d;
       d.sourceSize = LoadForControl(d.picture, fileName, fit, reduced);
       return d;

@@ -121,8 +121,9 @@ class TCustomMorvelscreen : public ui::Control {
   // time it is wanted. The next LoadPictureFile takes the result when it loads
   // the same file at the same size and settings (waiting for it if need be),
   // and otherwise drops it. Only decoding runs on the worker: the caption and
-  // the rest of preparation stay on the caller's thread.
-  void PrefetchPictureFile(const std::string& fileName);
+  // the rest of preparation stay on the caller's thread. When the decode has
+  // ended, well or not, `decoded` (if given) is posted to the main thread.
+  void PrefetchPictureFile(const std::string& fileName, std::function<void()> decoded = {});
   void StartTransition();
   void StopTransition();
   void ClearScreen();

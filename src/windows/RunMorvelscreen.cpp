@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -95,6 +97,7 @@ void TRunMorvelscreen::Create(ui::Window& owner) {
   IntervalTimer->SetInterval(kFirstTickMs);
   IntervalTimer->SetEnabled(true);
   FirstRound = true;
+  firstTickPending_ = true;
   PrefetchNextPicture();
 }
 
@@ -126,7 +129,18 @@ void TRunMorvelscreen::PrefetchNextPicture() {
       file = s.PictureList[static_cast<size_t>(NextIndex(static_cast<int32_t>(s.PictureList.size())))];
       if (!ResolveEntry(file)) return;
     }
-    if (!file.empty()) Viewer->PrefetchPictureFile(file);
+    if (file.empty()) return;
+    std::function<void()> decoded;
+    if (firstTickPending_) {
+      // The show need not wait out the rest of the first 100 ms.
+      decoded = [this, alive = std::weak_ptr<bool>(alive_)] {
+        // As if the timer had fired: its handler runs.
+        if (alive.lock() && firstTickPending_ && FirstTickWhenDecoded && IntervalTimer && IntervalTimer->Enabled() &&
+            IntervalTimer->OnTimer)
+          IntervalTimer->OnTimer();
+      };
+    }
+    Viewer->PrefetchPictureFile(file, std::move(decoded));
   } catch (...) {
     // The tick loads the picture itself.
   }
@@ -187,6 +201,7 @@ void TRunMorvelscreen::ApplySettings() {
 }
 
 void TRunMorvelscreen::TimerTick() {
+  firstTickPending_ = false;
   if (IntervalTimer) {
     IntervalTimer->SetEnabled(false);
     IntervalTimer->SetInterval(DisplayTimeMs(state_.Setting.ImageInterval));

@@ -41,8 +41,9 @@ class TRunMorvelscreen {
  public:
   // Creates the component inside `owner` (which owns it from then on), applies
   // the settings of the saver state and starts the timer that shows the first
-  // picture 100 ms later. A failure on the way is swallowed; the driver is then
-  // as far built as it got.
+  // picture 100 ms later, or as soon as that picture is decoded if that is
+  // sooner (FirstTickWhenDecoded). A failure on the way is swallowed; the
+  // driver is then as far built as it got.
   TRunMorvelscreen(ui::Window& owner, bool previewMode);
   // The owner disables the timer and stops the component before it destroys the
   // driver. The timer goes with the driver, and a completion the component
@@ -66,6 +67,10 @@ class TRunMorvelscreen {
   int32_t CurrentIndex = -1;
   bool PreviewMode = false;
   bool FirstRound = true;
+  // The first tick comes when the first picture (or the splash) is decoded
+  // ahead, if that is within its 100 ms. Read when the decode ends, so it can
+  // be turned off right after creation (tests that count on the 100 ms).
+  bool FirstTickWhenDecoded = true;
 
  private:
   void Create(ui::Window& owner);
@@ -93,6 +98,8 @@ class TRunMorvelscreen {
   int32_t failedInRow_ = 0;
   std::string firstFailed_;
   bool reported_ = false;
+  // Until the first tick.
+  bool firstTickPending_ = false;
   std::optional<int32_t> nextDraw_;
   // Cleared when the driver goes, so that the component's completion handler,
   // which outlives the driver inside the window, does nothing afterwards.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/MediaLists.h"
@@ -122,10 +124,13 @@ class DriverTest : public ::testing::Test {
   }
   Color ColourOf(const std::string& entryOrPath) { return colours_.at(std::filesystem::path(entryOrPath).filename().string()); }
 
-  TRunMorvelscreen& Start(bool preview = false) {
+  // Unless asked for, the first tick keeps to its 100 ms of the driven clock
+  // instead of coming when the decode ahead, on a real thread, ends.
+  TRunMorvelscreen& Start(bool preview = false, bool tickWhenDecoded = false) {
     created_ = Now();
     driver_ = std::make_unique<TRunMorvelscreen>(*window_, preview);
     TRunMorvelscreen& d = *driver_;
+    d.FirstTickWhenDecoded = tickWhenDecoded;
     if (d.IntervalTimer) {
       auto inner = d.IntervalTimer->OnTimer;
       d.IntervalTimer->OnTimer = [this, inner, &d] {
@@ -444,6 +449,30 @@ TEST_F(DriverTest, SplashThatDoesNotResolveIsSkipped) {
   ASSERT_TRUE(RunShown(1));
   EXPECT_EQ(ticks_[0].index, 0);
   EXPECT_EQ(shown_[0].centre, kRed);
+}
+
+TEST_F(DriverTest, TheFirstTickComesWhenTheFirstPictureIsDecoded) {
+  AddPicture("a.bmp", kRed);
+  AddPicture("b.bmp", kGreen);
+  Set().ImageSequence = 0;
+  Set().ImageInterval = 2;
+  Start(false, true);
+  // Real time passes and the driven clock stands still: only the end of the
+  // decode ahead can bring the tick.
+  for (int i = 0; i < 2000 && ticks_.empty(); ++i) {
+    app_.ProcessPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(ticks_.size(), 1u);
+  EXPECT_EQ(ticks_[0].at, created_);
+  EXPECT_EQ(ticks_[0].index, 0);
+  // The 100 ms timer does not tick again: the next tick is the display time
+  // after the first transition.
+  ASSERT_TRUE(RunTicks(2));
+  ASSERT_GE(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].centre, kRed);
+  EXPECT_EQ(ticks_[1].at - shown_[0].at, 2000u);
+  EXPECT_EQ(ticks_[1].index, 1);
 }
 
 TEST_F(DriverTest, UnresolvedEntryShowsThePreviousPictureAgainThenMovesOn) {
