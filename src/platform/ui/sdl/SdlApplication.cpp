@@ -53,6 +53,10 @@ SdlApplication::SdlApplication(bool x11Only) {
   // The saver decides itself when the desktop's screen saver may start.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Inside other programs' windows, X11 errors about windows that went with
+  // their host must stay quiet up to SDL's very end, which puts back the
+  // handler it found here.
+  if (x11Only) X11Embedder::InstallErrorHandler();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
   }

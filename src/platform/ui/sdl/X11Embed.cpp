@@ -70,6 +70,10 @@ std::unique_ptr<X11Embedder> X11Embedder::Open() {
   return e;
 }
 
+void X11Embedder::InstallErrorHandler() {
+  if (XLib* x = X11()) InstallHandler(*x);
+}
+
 X11Embedder::~X11Embedder() {
   if (display_ != nullptr) X11()->CloseDisplay(static_cast<Display*>(display_));
 }

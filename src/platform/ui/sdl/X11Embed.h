@@ -24,6 +24,13 @@ class X11Embedder {
  public:
   // A connection to the display named by DISPLAY; null without libX11 or display.
   static std::unique_ptr<X11Embedder> Open();
+  // Puts in place the process's X11 error handler that keeps errors about
+  // foreign windows and the children made in them quiet. Call it before SDL
+  // starts on X11: SDL puts back, when it quits, the handler it found when it
+  // started, and its last requests (a wake-up sent to a child whose host
+  // window has just gone) may fail only then. Open does it too, for a
+  // program that did not.
+  static void InstallErrorHandler();
   ~X11Embedder();
   X11Embedder(const X11Embedder&) = delete;
   X11Embedder& operator=(const X11Embedder&) = delete;
