@@ -23,6 +23,11 @@
 # or does not answer within thirty seconds. xvfb_start uses it; a script that starts another X
 # server (e.g. X.Org with a dummy driver) can too.
 #
+# shot_of_picture FILE takes a screenshot of the display into FILE; when the
+# script's own is_picture FILE says it shows no picture, it is taken again a
+# moment later, a few times, since some transition styles pass through a mostly
+# black frame. It fails when none showed a picture; FILE keeps the last.
+#
 # xvfb_stop stops the server that xvfb_start started, by its process id, and
 # waits for it to end. Call it from the script's EXIT trap: it does nothing when
 # nothing runs, may be called twice, and never fails.
@@ -108,4 +113,14 @@ x_display_number() {
     sleep 0.1
   done
   echo "$number"
+}
+
+shot_of_picture() {
+  local try
+  for try in 1 2 3 4; do
+    import -window root "$1"
+    is_picture "$1" && return 0
+    sleep 0.3
+  done
+  return 1
 }

@@ -52,18 +52,6 @@ is_picture() {
   s=$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:)
   awk -v s="$s" 'BEGIN { exit !(s > 0.05) }'
 }
-# shot_of_picture FILE: a screenshot that shows a picture. Some styles pass
-# through a mostly black frame, so a screenshot that catches one is taken again
-# a moment later, a few times.
-shot_of_picture() {
-  local try
-  for try in 1 2 3 4; do
-    import -window root "$1"
-    is_picture "$1" && return 0
-    sleep 0.3
-  done
-  return 1
-}
 # Number of pixels that differ between two screenshots.
 changed() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 

@@ -9,8 +9,8 @@
 #                                  outlives the test)
 #   host_track PID                 ends PID and everything below it at exit
 #   host_cleanup                   ends what was tracked and the display (EXIT trap)
-#   is_picture PNG / differ A B    what the screenshots show; shot_of_picture PNG
-#                                  takes one that shows a picture, a few tries
+#   is_picture PNG / differ A B    what the screenshots show (shot_of_picture, from
+#                                  scripts/lib/xvfb.sh, takes one that shows a picture)
 #   wait_gone PATTERN SECONDS      waits until no process of the user runs PATTERN
 #   own_windows PID...             visible windows the processes made of their own
 #   extraction_files               files left in the saver's extraction folders
@@ -119,18 +119,6 @@ is_picture() {
   local stats
   stats=$(convert "$1" -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info:)
   awk -v m="${stats% *}" -v s="${stats#* }" 'BEGIN { exit !(m > 0.08 && s > 0.05) }'
-}
-# shot_of_picture FILE: a screenshot in FILE; when it shows no picture, taken
-# again a moment later, a few times, since some styles pass through a mostly
-# black frame. Fails when none showed a picture; FILE keeps the last.
-shot_of_picture() {
-  local try
-  for try in 1 2 3 4; do
-    import -window root "$1"
-    is_picture "$1" && return 0
-    sleep 0.3
-  done
-  return 1
 }
 # Two screenshots differ in more than a few thousand pixels.
 differ() {
