@@ -543,6 +543,7 @@ void TCustomMorvelscreen::InvalidateFrameRect(Rect r) {
   if (destroying_ || Parent() == nullptr) return;
   if (frameUntraced_ && !r.IsEmpty()) {
     trace::FrameRendered(Delay.load(), firstFrame_);
+    Parent()->PaceNextPresent(Delay.load(), firstFrame_);
     firstFrame_ = false;
     frameUntraced_ = false;
   }

@@ -193,11 +193,13 @@ class TCustomMorvelscreen : public ui::Control {
   bool painting_ = false;
   std::atomic<bool> stopping_{false};
   bool destroying_ = false;
-  // The next frame is the first of its transition (for the start-up trace).
+  // The next frame is the first of its transition (for the start-up trace and
+  // the window's pacing).
   bool firstFrame_ = false;
-  // The frame being rendered has yet to be told to the start-up trace, which
-  // it is when it first invalidates a part of the screen: before the paint
-  // that presents it, and never for a frame that changes nothing.
+  // The frame being rendered has yet to be told to the start-up trace and to
+  // the window, which it is when it first invalidates a part of the screen:
+  // before the paint that presents it, and never for a frame that changes
+  // nothing. The window then holds it until its time (Window::PaceNextPresent).
   bool frameUntraced_ = false;
 
   Bitmap display_;

@@ -39,6 +39,15 @@ void BlendBytesPortable(uint8_t* d, const uint8_t* a, const uint8_t* n, size_t b
   for (size_t i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(Div100(a[i] * keep) + Div100(n[i] * take));
 }
 
+void BgrToXrgbPortable(uint8_t* d, const uint8_t* s, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i, d += 4, s += 3) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+    d[3] = 255;
+  }
+}
+
 namespace {
 
 // The source pixels of columns [m0, m1) of row r, all of which land inside the
@@ -104,6 +113,24 @@ void BlendBytesAvx2(uint8_t* d, const uint8_t* a, const uint8_t* n, size_t bytes
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
   }
   BlendBytesPortable(d + i, a + i, n + i, bytes - i, keep, take);
+}
+
+// Eight pixels a step: the 24 source bytes are loaded as two 16-byte halves 12
+// bytes apart, so that each 128-bit lane holds four whole pixels to spread out.
+// A load reads 4 bytes past the 12 it uses: the last steps are left to the
+// portable loop where that would pass the end of the row.
+MORVEL_TARGET("avx2") void BgrToXrgbAvx2(uint8_t* d, const uint8_t* s, size_t pixels) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  size_t i = 0;
+  for (; 3 * i + 28 <= 3 * pixels; i += 8) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i + 12));
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), _mm256_or_si256(_mm256_shuffle_epi8(v, spread), opaque));
+  }
+  BgrToXrgbPortable(d + 4 * i, s + 3 * i, pixels - i);
 }
 
 // Four rounded offsets, the same operations as RoundEven. Built without fused
@@ -222,6 +249,13 @@ BlendFn BlendKernel() {
   if (Cpu::Use() >= Cpu::Level::kAvx2) return BlendBytesAvx2;
 #endif
   return BlendBytesPortable;
+}
+
+ToXrgbFn ToXrgbKernel() {
+#if MORVEL_X86_VECTORS
+  if (Cpu::Use() >= Cpu::Level::kAvx2) return BgrToXrgbAvx2;
+#endif
+  return BgrToXrgbPortable;
 }
 
 TurnRowFn TurnRowKernel(const Bitmap& picture) {

@@ -27,6 +27,14 @@ using BlendFn = void (*)(uint8_t* d, const uint8_t* a, const uint8_t* n, size_t 
 void BlendBytesPortable(uint8_t* d, const uint8_t* a, const uint8_t* n, size_t bytes, uint32_t keep, uint32_t take);
 BlendFn BlendKernel();
 
+// ---- Into a window's image: a row of 3-byte pixels (blue, green, red) to 4-byte
+// ones (blue, green, red, 255), the layout of a 32-bit little-endian XRGB or
+// ARGB image.
+
+using ToXrgbFn = void (*)(uint8_t* d, const uint8_t* s, size_t pixels);
+void BgrToXrgbPortable(uint8_t* d, const uint8_t* s, size_t pixels);
+ToXrgbFn ToXrgbKernel();
+
 // ---- Turn of a picture about a pivot.
 
 // Nearest integer, ties to even, for |v| < 2^51, under the default rounding

@@ -68,6 +68,14 @@ class Window {
   void Invalidate() { InvalidateRect(ClientRect()); }
   // Paints the invalid area at once, if there is one.
   virtual void Update() = 0;
+  // The next present shows a transition frame drawn for a Delay of delayMs
+  // (first: the transition's first frame). A window that paces its frames holds
+  // it so that the frames reach the screen Delay apart (PresentPacer.h); the
+  // others send it at once.
+  virtual void PaceNextPresent(uint32_t delayMs, bool first) {
+    (void)delayMs;
+    (void)first;
+  }
   // The client area's pixels as last painted.
   virtual Bitmap& Canvas() = 0;
 

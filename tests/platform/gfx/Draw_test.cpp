@@ -11,10 +11,12 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CpuLevels.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Draw.h"
+#include "platform/gfx/PixelKernels.h"
 #include "platform/gfx/Region.h"
 #include "platform/gfx/Resample.h"
 
@@ -412,6 +414,42 @@ TEST(Draw, SmoothResampleMatchesThePlainDefinitionAndRowByRowFeeding) {
         EXPECT_NEAR(ColorG(got), ref[1], 1.0);
         EXPECT_NEAR(ColorB(got), ref[2], 1.0);
       }
+  }
+}
+
+}  // namespace
+}  // namespace morvel
+
+namespace morvel {
+namespace {
+
+// A row into the window's 4-byte image, with the vector loop and the portable
+// one: every length around the vector step (the last source bytes of a row are
+// never read past), at both alignments of the source.
+class ToXrgbLevels : public CpuLevelTest {};
+INSTANTIATE_TEST_SUITE_P(Levels, ToXrgbLevels,
+                         testing::ValuesIn(CpuLevelsAmong({Cpu::Level::kAvx2, Cpu::Level::kPortable})),
+                         CpuLevelParamName);
+
+TEST_P(ToXrgbLevels, SpreadsEachPixelAndMakesItOpaque) {
+  const ToXrgbFn convert = ToXrgbKernel();
+  for (size_t pixels = 0; pixels <= 40; ++pixels) {
+    for (size_t offset : {0, 1}) {
+      // The source ends exactly where the row does, so an overread shows under
+      // the address sanitizer.
+      std::vector<uint8_t> src(offset + 3 * pixels);
+      for (size_t k = 0; k < src.size(); ++k) src[k] = static_cast<uint8_t>(k * 37 + pixels);
+      std::vector<uint8_t> dst(4 * pixels + 4, 0x5A);
+      convert(dst.data(), src.data() + offset, pixels);
+      for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* s = src.data() + offset + 3 * i;
+        ASSERT_EQ(dst[4 * i], s[0]) << pixels << " pixels, pixel " << i;
+        ASSERT_EQ(dst[4 * i + 1], s[1]) << pixels << " pixels, pixel " << i;
+        ASSERT_EQ(dst[4 * i + 2], s[2]) << pixels << " pixels, pixel " << i;
+        ASSERT_EQ(dst[4 * i + 3], 255) << pixels << " pixels, pixel " << i;
+      }
+      for (size_t k = 4 * pixels; k < dst.size(); ++k) ASSERT_EQ(dst[k], 0x5A) << "written past the row";
+    }
   }
 }
 

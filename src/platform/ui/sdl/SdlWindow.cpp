@@ -6,8 +6,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
+#include "platform/gfx/PixelKernels.h"
 #include "platform/ui/sdl/SdlApplication.h"
 #include "platform/ui/sdl/X11Foreground.h"
 
@@ -22,6 +25,20 @@ constexpr char kWindowData[] = "morvel.window";
 std::vector<SdlWindow*>& Children() {
   static std::vector<SdlWindow*> list;
   return list;
+}
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Waits until NowMs() reaches `until`: a sleep to a little before it (a sleep
+// may overrun by some tenths of a millisecond), then a spin for the rest.
+void WaitUntil(double until) {
+  constexpr double kSpinMs = 0.3;
+  const double left = until - NowMs();
+  if (left > kSpinMs) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left - kSpinMs));
+  while (NowMs() < until) {
+  }
 }
 
 }  // namespace
@@ -276,11 +293,25 @@ void SdlWindow::ShowSurface(const Rect* changed) {
   const uint8_t* from = canvas.ScanLine(r.top) + static_cast<size_t>(r.left) * 3;
   uint8_t* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.top) * surface->pitch +
                 static_cast<size_t>(r.left) * surface->format->BytesPerPixel;
-  SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_BGR24, from, static_cast<int>(canvas.Stride()),
-                    surface->format->format, to, surface->pitch);
+  const uint32_t format = surface->format->format;
+  if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+    // The usual image of an X11 window: a conversion of our own, some three times
+    // as fast as SDL's general one.
+    const ToXrgbFn convert = ToXrgbKernel();
+    for (int32_t y = 0; y < r.Height(); ++y)
+      convert(to + static_cast<size_t>(y) * surface->pitch, from + static_cast<size_t>(y) * canvas.Stride(),
+              static_cast<size_t>(r.Width()));
+  } else {
+    SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_BGR24, from, static_cast<int>(canvas.Stride()), format,
+                      to, surface->pitch);
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   const SDL_Rect area{r.left, r.top, r.Width(), r.Height()};
+  const double pixels = static_cast<double>(r.Width()) * r.Height();
+  if (std::optional<double> notBefore = pacer_.SendNotBefore(pixels)) WaitUntil(*notBefore);
+  const double start = NowMs();
   SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+  pacer_.Sent(start, NowMs(), pixels);
 }
 
 void SdlWindow::SizeChanged() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/ui/LoopWindow.h"
+#include "platform/ui/PresentPacer.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -46,6 +47,7 @@ class SdlWindow final : public LoopWindow {
   void Hide() override;
   bool Visible() const override { return visible_; }
   NativeWindow Handle() const override { return handle_; }
+  void PaceNextPresent(uint32_t delayMs, bool first) override { pacer_.FrameComing(delayMs, first); }
 
   // --- for the application's loop ---
   uint32_t SdlId() const { return sdlId_; }
@@ -94,6 +96,8 @@ class SdlWindow final : public LoopWindow {
   bool visible_ = false;
   // No direct rendering: the window's own image, no renderer, no texture.
   bool surfaceOnly_ = false;
+  // Spaces a transition's frames sent into the window's image.
+  PresentPacer pacer_;
 };
 
 }  // namespace morvel::ui
