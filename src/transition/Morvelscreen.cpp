@@ -290,7 +290,9 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
     return;  // the picture stays as it was and is not prepared again
   }
   PreparedPicture state;
-  state.picture = picture_.Clone();
+  // Handed over, not copied: preparation makes a new picture of every step
+  // that changes it.
+  state.picture = std::move(picture_);
   state.contentRect = contentRect_;
   state.previousSize = previousSize_;
   try {
@@ -304,6 +306,10 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
   if (!state.picture.Empty()) {
     picture_ = std::move(state.picture);
     PictureChanged();
+  } else {
+    // Nothing came of it: the picture stays as it was loaded (an empty one stays
+    // empty).
+    picture_ = std::move(state.vanished);
   }
 }
 

@@ -40,7 +40,10 @@ void FitPicture(const PrepareInput& in, PreparedPicture& state) {
     if (!FitScales(in, full)) return;
     const Size n = ScaledFit(full, W, H);
     // A picture loaded at the fitted size is ready as it is.
-    if (pic.GetSize() != n) pic = ResampleSmooth(pic, n.width, n.height);
+    if (pic.GetSize() == n) return;
+    Bitmap fitted = ResampleSmooth(pic, n.width, n.height);
+    if (fitted.Empty()) state.vanished = std::move(pic);
+    pic = std::move(fitted);
   } else if (in.fitMode == 1) {
     const int32_t pw = pic.Width(), ph = pic.Height();
     if (pw <= W && ph <= H) return;

@@ -41,6 +41,12 @@ struct PreparedPicture {
   // before growing (none before the first picture). Growing compares with its
   // rectangle and nothing else, so its pixels are not kept.
   std::optional<Size> previousSize;
+  // The picture as it came, when fitting left nothing of it (a picture far
+  // wider or taller than the control has a side rounded to nothing); the caller
+  // keeps it if nothing else came of the preparation. Preparation replaces the
+  // picture and never changes it in place, so a caller may hand its own picture
+  // over instead of a copy.
+  Bitmap vanished;
 };
 
 // The smallest size a picture of the given full size must be decoded at so that

@@ -58,6 +58,15 @@ TEST_F(PictureComponentTest, MissingJpegPreparesThePreviousPictureAgainWithTheNe
   EXPECT_TRUE(captionDrawn);
 }
 
+// A picture so wide that fitting it rounds its height to nothing: preparation
+// comes to nothing, and the picture stays as it was loaded.
+TEST_F(PictureComponentTest, APictureFittedToNothingStaysAsLoaded) {
+  Bitmap strip = Gradient(400, 2, 3);
+  EncodePng(DecodedImage{strip.Clone(), {}}, Path("strip.png"));
+  screen->LoadPictureFile(Path("strip.png"));
+  EXPECT_TRUE(SamePixels(screen->Picture(), strip));
+}
+
 TEST_F(PictureComponentTest, UnknownExtensionAndDamagedFileLeavePictureUnchanged) {
   Bitmap pic = Gradient(24, 18, 7);
   EncodePng(DecodedImage{pic.Clone(), {}}, Path("good.png"));
