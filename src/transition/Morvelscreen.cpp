@@ -147,6 +147,12 @@ void TCustomMorvelscreen::PaintMessage(const ui::ControlCanvas& canvas) {
 }
 
 void TCustomMorvelscreen::Resized() {
+  // The paint buffer is made as soon as the size is known rather than at the
+  // first paint, which comes just before the first frame: a bitmap of the whole
+  // control is new memory, slow to touch the first time.
+  if (Width() > 0 && Height() > 0 && (offscreen_.Width() != Width() || offscreen_.Height() != Height())) {
+    offscreen_.SetSize(Width(), Height());
+  }
   if (!picture_.Empty()) {
     PlacePicture();
     if (!display_.Empty() && !painting_) Invalidate();
@@ -232,11 +238,17 @@ namespace {
 // and colour) and returns the picture's full size. With reduced, a picture far
 // larger than the control is loaded at its fitted size (a JPEG decoded at a
 // reduced scale and resampled as it is read); fitting then computes its size
-// from the full one.
-Size LoadForControl(Bitmap& target, const std::string& fileName, const PrepareInput& in, bool reduced) {
+// from the full one. sized, if given, learns the size the picture will have as
+// soon as the decoder knows it.
+Size LoadForControl(Bitmap& target, const std::string& fileName, const PrepareInput& in, bool reduced,
+                    const std::function<void(Size)>& sized = {}) {
   ReducedDecode reduce;
   if (reduced) {
-    reduce.minimumSize = [&in](Size full) { return FitDecodeSize(in, full); };
+    reduce.minimumSize = [&in, &sized](Size full) {
+      const Size n = FitDecodeSize(in, full);
+      if (sized) sized(n);
+      return n;
+    };
     reduce.exactSize = true;
   }
   return LoadPictureByKind(target, fileName, in.color, reduce);
@@ -274,9 +286,11 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
       // Otherwise the decode ahead is dropped once it has ended.
     }
     Bitmap loaded;
+    spares_.clear();
     if (ahead) {
       loaded = std::move(ahead->picture);
       in.sourceSize = ahead->sourceSize;
+      spares_ = std::move(ahead->spares);
     } else {
       loaded = picture_.Clone();
       in.sourceSize = LoadForControl(loaded, fileName, in, DecodesReduced());
@@ -331,9 +345,11 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::
   fit.fitMode = p.fitMode;
   fit.color = p.color;
   const bool reduced = p.reduced;
+  // Nothing is shown yet: the first transition will want its bitmaps.
+  const bool spares = picture_.Empty() && display_.Empty();
   try {
     ui::Application* app = app_;
-    p.result = std::async(std::launch::async, [fileName, fit, reduced, app, decoded = std::move(decoded)] {
+    p.result = std::async(std::launch::async, [fileName, fit, reduced, spares, app, decoded = std::move(decoded)] {
       // Runs last, also when the decode throws. The component waits for this
       // thread before it goes, so the application is still there.
       struct Release {
@@ -349,7 +365,33 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::
         }
       } release{app, decoded};
       Decoded d;
-      d.sourceSize = LoadForControl(d.picture, fileName, fit, reduced);
+      // The display, old and new bitmaps (a bitmap is cleared when made), on a
+      // thread of their own as soon as the picture's size is known, so that
+      // they are made while the picture decodes.
+      const auto make = [](Size size) {
+        std::vector<Bitmap> made;
+        for (int i = 0; i < 3; ++i) made.emplace_back(size.width, size.height);
+        return made;
+      };
+      std::future<std::vector<Bitmap>> made;
+      const auto sized = [&](Size size) {
+        if (!spares || made.valid() || size.width <= 0 || size.height <= 0) return;
+        try {
+          made = std::async(std::launch::async, make, size);
+        } catch (...) {
+          // No thread to spare: the spares are made after the picture.
+        }
+      };
+      d.sourceSize = LoadForControl(d.picture, fileName, fit, reduced, sized);
+      try {
+        if (made.valid()) {
+          d.spares = made.get();
+        } else if (spares && !d.picture.Empty()) {
+          d.spares = make(d.picture.GetSize());
+        }
+      } catch (...) {
+        d.spares.clear();  // the transition makes its own
+      }
       return d;
     });
   } catch (...) {
@@ -384,19 +426,31 @@ void TCustomMorvelscreen::StartTransition() {
 
 void TCustomMorvelscreen::PrepareTransition() {
   if (display_.GetSize() != picture_.GetSize()) {
-    display_.SetSize(picture_.Width(), picture_.Height());
+    display_ = TakeSpare(picture_.GetSize());
     FillRect(display_, display_.Bounds(), Color());
   }
   PlacePicture();
-  auto oldBitmap = std::make_unique<Bitmap>(display_.Width(), display_.Height());
+  auto oldBitmap = std::make_unique<Bitmap>(TakeSpare(display_.GetSize()));
   FillRect(*oldBitmap, oldBitmap->Bounds(), Color());
   StretchCopy(*oldBitmap, oldBitmap->Bounds(), offscreen_, ScreenArea());
-  auto newBitmap = std::make_unique<Bitmap>(display_.Width(), display_.Height());
+  auto newBitmap = std::make_unique<Bitmap>(TakeSpare(display_.GetSize()));
+  spares_.clear();
   DrawBitmap(*newBitmap, 0, 0, picture_);
   oldBitmap_ = std::move(oldBitmap);
   newBitmap_ = std::move(newBitmap);
   firstFrame_ = true;
   SetProgress(reverse_.load() ? 100 : 0);
+}
+
+Bitmap TCustomMorvelscreen::TakeSpare(Size size) {
+  for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+    if (it->GetSize() == size) {
+      Bitmap b = std::move(*it);
+      spares_.erase(it);
+      return b;
+    }
+  }
+  return Bitmap(size.width, size.height);
 }
 
 void TCustomMorvelscreen::SetProgress(uint8_t value) {

@@ -214,6 +214,7 @@ class TCustomMorvelscreen : public ui::Control {
   struct Decoded {
     Bitmap picture;
     Size sourceSize;
+    std::vector<Bitmap> spares;  // see spares_
   };
   struct Prefetch {
     std::string fileName;
@@ -225,6 +226,14 @@ class TCustomMorvelscreen : public ui::Control {
     std::future<Decoded> result;
   };
   std::optional<Prefetch> prefetch_;
+  // Bitmaps of the first picture's size for the first transition's display,
+  // old and new bitmaps. The decode ahead makes them after the picture, while
+  // the window is still being painted for the first time: new memory is slow
+  // to touch the first time, and the transition would otherwise wait for it.
+  // Kept from the load that took them until the next transition starts.
+  std::vector<Bitmap> spares_;
+  // A spare of that size, or else a new bitmap.
+  Bitmap TakeSpare(Size size);
   // Whether a picture may be decoded at its fitted size (not when the control
   // is about to take the picture's size, which the reduced size would change).
   bool DecodesReduced() const;
