@@ -147,10 +147,11 @@ void TCustomMorvelscreen::PaintMessage(const ui::ControlCanvas& canvas) {
 }
 
 void TCustomMorvelscreen::Resized() {
-  // The paint buffer is made as soon as the size is known rather than at the
-  // first paint, which comes just before the first frame: a bitmap of the whole
-  // control is new memory, slow to touch the first time.
-  if (Width() > 0 && Height() > 0 && (offscreen_.Width() != Width() || offscreen_.Height() != Height())) {
+  // Until the first paint the paint buffer is made as soon as the size is
+  // known, rather than at that paint, which comes just before the first frame:
+  // a bitmap of the whole control is new memory, slow to touch the first time.
+  if (!offscreenPainted_ && Width() > 0 && Height() > 0 &&
+      (offscreen_.Width() != Width() || offscreen_.Height() != Height())) {
     offscreen_.SetSize(Width(), Height());
   }
   if (!picture_.Empty()) {
@@ -214,6 +215,7 @@ void TCustomMorvelscreen::Paint(const ui::ControlCanvas& canvas) {
       }
     }
   }
+  offscreenPainted_ = true;
   CanvasLock lock(canvas.target);
   if (TransparentMode) {
     canvas.DrawTransparent(offscreen_, 0, 0, TransparentColor);
@@ -432,7 +434,8 @@ void TCustomMorvelscreen::PrepareTransition() {
   PlacePicture();
   auto oldBitmap = std::make_unique<Bitmap>(TakeSpare(display_.GetSize()));
   FillRect(*oldBitmap, oldBitmap->Bounds(), Color());
-  StretchCopy(*oldBitmap, oldBitmap->Bounds(), offscreen_, ScreenArea());
+  // What the control painted last; before its first paint, its colour.
+  if (offscreenPainted_) StretchCopy(*oldBitmap, oldBitmap->Bounds(), offscreen_, ScreenArea());
   auto newBitmap = std::make_unique<Bitmap>(TakeSpare(display_.GetSize()));
   spares_.clear();
   DrawBitmap(*newBitmap, 0, 0, picture_);

@@ -204,6 +204,8 @@ class TCustomMorvelscreen : public ui::Control {
 
   Bitmap display_;
   Bitmap offscreen_;
+  // offscreen_ holds a paint (before the first, it is only made, and blank).
+  bool offscreenPainted_ = false;
   std::unique_ptr<Bitmap> oldBitmap_;
   std::unique_ptr<Bitmap> newBitmap_;
   Rect pictureRect_{0, 0, 0, 0};

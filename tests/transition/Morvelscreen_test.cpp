@@ -113,6 +113,37 @@ TEST_F(ScreenTest, StyleZeroShowsTheNewPictureInTheFirstFrame) {
   }
 }
 
+// A component that has not painted yet starts its first transition from its
+// colour: its paint buffer, made as soon as it has a size, is blank until the
+// first paint and is not taken for what the screen shows.
+TEST_F(ScreenTest, FirstTransitionBeforeAnyPaintStartsFromTheColour) {
+  std::unique_ptr<ui::HeadlessWindow> w(static_cast<ui::HeadlessWindow*>(app.CreateWindow().release()));
+  w->SetClientSize(40, 30);
+  TMorvelscreen s(w.get(), &app);
+  s.SetColor(clWhite);
+  s.SetAlign(ui::alClient);
+  s.SetAutoSize(false);
+  s.SetCenter(true);
+  Bitmap pic = Gradient(20, 10, 9);  // no pixel of it is white or black
+  s.SetThreaded(false);
+  s.Style = 5;
+  s.SetStep(50);
+  Bitmap atHalf;
+  s.OnProgress = [&](TCustomMorvelscreen& c) {
+    if (c.Progress() == 50) atHalf = c.DisplayBitmap().Clone();
+  };
+  s.SetPicture(&pic);
+  s.StartTransition();
+  ASSERT_EQ(atHalf.GetSize(), (Size{20, 10}));
+  int white = 0;
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 20; ++x) {
+      ASSERT_NE(atHalf.Pixel(x, y), clBlack) << x << "," << y;
+      white += atHalf.Pixel(x, y) == clWhite;
+    }
+  EXPECT_GT(white, 0) << "half way, part of the frame still shows the old picture";
+}
+
 TEST_F(ScreenTest, SecondForwardTransitionStartsWithTheFrameForZero) {
   Bitmap first = Gradient(20, 10, 1);
   ShowAtOnce(first);
