@@ -147,13 +147,6 @@ void TCustomMorvelscreen::PaintMessage(const ui::ControlCanvas& canvas) {
 }
 
 void TCustomMorvelscreen::Resized() {
-  // Until the first paint the paint buffer is made as soon as the size is
-  // known, rather than at that paint, which comes just before the first frame:
-  // a bitmap of the whole control is new memory, slow to touch the first time.
-  if (!offscreenPainted_ && Width() > 0 && Height() > 0 &&
-      (offscreen_.Width() != Width() || offscreen_.Height() != Height())) {
-    offscreen_.SetSize(Width(), Height());
-  }
   if (!picture_.Empty()) {
     PlacePicture();
     if (!display_.Empty() && !painting_) Invalidate();
@@ -293,6 +286,9 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
       loaded = std::move(ahead->picture);
       in.sourceSize = ahead->sourceSize;
       spares_ = std::move(ahead->spares);
+      // The paint buffer among them, unless a paint has made it already.
+      if (!offscreenPainted_ && offscreen_.GetSize() != Size{Width(), Height()})
+        offscreen_ = TakeSpare({Width(), Height()});
     } else {
       loaded = picture_.Clone();
       in.sourceSize = LoadForControl(loaded, fileName, in, DecodesReduced());
@@ -367,12 +363,14 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::
         }
       } release{app, decoded};
       Decoded d;
-      // The display, old and new bitmaps (a bitmap is cleared when made), on a
-      // thread of their own as soon as the picture's size is known, so that
-      // they are made while the picture decodes.
-      const auto make = [](Size size) {
+      // The display, old and new bitmaps and the paint buffer (a bitmap is
+      // cleared when made), on a thread of their own as soon as the picture's
+      // size is known, so that they are made while the picture decodes.
+      const Size client{fit.clientWidth, fit.clientHeight};
+      const auto make = [client](Size size) {
         std::vector<Bitmap> made;
         for (int i = 0; i < 3; ++i) made.emplace_back(size.width, size.height);
+        made.emplace_back(client.width, client.height);
         return made;
       };
       std::future<std::vector<Bitmap>> made;

@@ -229,10 +229,12 @@ class TCustomMorvelscreen : public ui::Control {
   };
   std::optional<Prefetch> prefetch_;
   // Bitmaps of the first picture's size for the first transition's display,
-  // old and new bitmaps. The decode ahead makes them after the picture, while
-  // the window is still being painted for the first time: new memory is slow
-  // to touch the first time, and the transition would otherwise wait for it.
-  // Kept from the load that took them until the next transition starts.
+  // old and new bitmaps, and one of the control's size for the paint buffer.
+  // The decode ahead of the first picture makes them on a thread of their own
+  // while the picture decodes and the window is painted for the first time:
+  // new memory is slow to touch the first time, and the first frame would
+  // otherwise wait for it. Kept from the load that took them until the next
+  // transition starts.
   std::vector<Bitmap> spares_;
   // A spare of that size, or else a new bitmap.
   Bitmap TakeSpare(Size size);

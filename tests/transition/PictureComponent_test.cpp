@@ -129,10 +129,10 @@ TEST_F(PictureComponentTest, PictureDecodedAheadIsPreparedAsAPlainLoad) {
   }
 }
 
-// The first picture's decode ahead also makes the first transition's bitmaps.
-// They arrive cleared, of the decoded picture's size: the transition draws the
-// same frames as after a plain load, whether it takes them or (a caption made
-// the picture the control's size) not.
+// The first picture's decode ahead also makes the first transition's bitmaps
+// and the paint buffer. They arrive cleared: the transition draws the same
+// frames as after a plain load, whether it takes them or (a caption made the
+// picture the control's size) not.
 TEST_F(PictureComponentTest, FirstTransitionAfterADecodeAheadDrawsAsAfterAPlainLoad) {
   EncodeJpeg(Gradient(400, 200, 3), Path("wide.jpg"), 90);
   for (const char* caption : {"", "Ag"}) {
@@ -151,7 +151,8 @@ TEST_F(PictureComponentTest, FirstTransitionAfterADecodeAheadDrawsAsAfterAPlainL
       s.CaptionFont.name = "DejaVu Sans";
       s.CaptionFont.size = 8;
       s.CaptionPosition = 3;
-      w->Update();
+      // Nothing painted before the first transition, as in the saver: its paint
+      // buffer, taken ahead, is still blank then.
       if (ahead) s.PrefetchPictureFile(Path("wide.jpg"));
       s.LoadPictureFile(Path("wide.jpg"));
       s.SetManual(true);
