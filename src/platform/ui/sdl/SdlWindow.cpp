@@ -295,8 +295,8 @@ void SdlWindow::ShowSurface(const Rect* changed) {
                 static_cast<size_t>(r.left) * surface->format->BytesPerPixel;
   const uint32_t format = surface->format->format;
   if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-    // The usual image of an X11 window: a conversion of our own, some three times
-    // as fast as SDL's general one.
+    // The usual image of an X11 window: a conversion of our own, some two and
+    // a half times as fast as SDL's general one.
     const ToXrgbFn convert = ToXrgbKernel();
     for (int32_t y = 0; y < r.Height(); ++y)
       convert(to + static_cast<size_t>(y) * surface->pitch, from + static_cast<size_t>(y) * canvas.Stride(),
