@@ -249,6 +249,16 @@ Size LoadForControl(Bitmap& target, const std::string& fileName, const PrepareIn
   return LoadPictureByKind(target, fileName, in.color, reduce);
 }
 
+// The bitmaps ahead of a first transition (spares_): its display, old and new
+// bitmaps at the picture's size and the paint buffer at the control's, cleared
+// as every bitmap is when made.
+std::vector<Bitmap> MakeSpares(Size picture, Size client) {
+  std::vector<Bitmap> made;
+  for (int i = 0; i < 3; ++i) made.emplace_back(picture.width, picture.height);
+  made.emplace_back(client.width, client.height);
+  return made;
+}
+
 }  // namespace
 
 void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
@@ -363,34 +373,26 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::
         }
       } release{app, decoded};
       Decoded d;
-      // The display, old and new bitmaps and the paint buffer (a bitmap is
-      // cleared when made), on a thread of their own as soon as the picture's
-      // size is known, so that they are made while the picture decodes.
-      const Size client{fit.clientWidth, fit.clientHeight};
-      const auto make = [client](Size size) {
-        std::vector<Bitmap> made;
-        for (int i = 0; i < 3; ++i) made.emplace_back(size.width, size.height);
-        made.emplace_back(client.width, client.height);
-        return made;
-      };
+      // The spares are made on a thread of their own as soon as the decoder
+      // knows the size it will deliver, so that they are made while the
+      // picture decodes. A decoder that does not say (a picture decoded at its
+      // full size, which preparation then resamples) gets none.
       std::future<std::vector<Bitmap>> made;
       const auto sized = [&](Size size) {
         if (!spares || made.valid() || size.width <= 0 || size.height <= 0) return;
         try {
-          made = std::async(std::launch::async, make, size);
+          made = std::async(std::launch::async, MakeSpares, size, Size{fit.clientWidth, fit.clientHeight});
         } catch (...) {
-          // No thread to spare: the spares are made after the picture.
+          // No thread to spare: the transition makes its own.
         }
       };
       d.sourceSize = LoadForControl(d.picture, fileName, fit, reduced, sized);
-      try {
-        if (made.valid()) {
+      if (made.valid()) {
+        try {
           d.spares = made.get();
-        } else if (spares && !d.picture.Empty()) {
-          d.spares = make(d.picture.GetSize());
+        } catch (...) {
+          // The transition makes its own.
         }
-      } catch (...) {
-        d.spares.clear();  // the transition makes its own
       }
       return d;
     });
