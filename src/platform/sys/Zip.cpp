@@ -6,30 +6,83 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <list>
 #include <optional>
 
+#include "platform/sys/DynLib.h"
 #include "platform/sys/Files.h"
 
 namespace morvel {
 namespace {
 
+// libzip is opened when a package member or an archive is first read or
+// written: linking it would load it and its compression and crypto libraries at
+// every start of the program, which most starts never use.
+constexpr const char* kZipFile = "libzip.so.4";
+
+struct ZipLib {
+  decltype(&::zip_close) close = nullptr;
+  decltype(&::zip_discard) discard = nullptr;
+  decltype(&::zip_error_fini) error_fini = nullptr;
+  decltype(&::zip_error_init_with_code) error_init_with_code = nullptr;
+  decltype(&::zip_error_strerror) error_strerror = nullptr;
+  decltype(&::zip_fclose) fclose = nullptr;
+  decltype(&::zip_file_add) file_add = nullptr;
+  decltype(&::zip_file_strerror) file_strerror = nullptr;
+  decltype(&::zip_fopen_index) fopen_index = nullptr;
+  decltype(&::zip_fread) fread = nullptr;
+  decltype(&::zip_get_name) get_name = nullptr;
+  decltype(&::zip_get_num_entries) get_num_entries = nullptr;
+  decltype(&::zip_open) open = nullptr;
+  decltype(&::zip_set_file_compression) set_file_compression = nullptr;
+  decltype(&::zip_source_buffer) source_buffer = nullptr;
+  decltype(&::zip_source_file) source_file = nullptr;
+  decltype(&::zip_source_free) source_free = nullptr;
+  decltype(&::zip_stat_index) stat_index = nullptr;
+  decltype(&::zip_stat_init) stat_init = nullptr;
+  decltype(&::zip_strerror) strerror = nullptr;
+};
+
+std::optional<ZipLib> OpenZipLib() {
+  static const DynLib* const lib = DynLib::LoadForGood(kZipFile);
+  ZipLib z;
+  const bool ok = lib != nullptr && lib->Find(z.close, "zip_close") && lib->Find(z.discard, "zip_discard") &&
+                  lib->Find(z.error_fini, "zip_error_fini") &&
+                  lib->Find(z.error_init_with_code, "zip_error_init_with_code") &&
+                  lib->Find(z.error_strerror, "zip_error_strerror") && lib->Find(z.fclose, "zip_fclose") &&
+                  lib->Find(z.file_add, "zip_file_add") && lib->Find(z.file_strerror, "zip_file_strerror") &&
+                  lib->Find(z.fopen_index, "zip_fopen_index") && lib->Find(z.fread, "zip_fread") &&
+                  lib->Find(z.get_name, "zip_get_name") && lib->Find(z.get_num_entries, "zip_get_num_entries") &&
+                  lib->Find(z.open, "zip_open") && lib->Find(z.set_file_compression, "zip_set_file_compression") &&
+                  lib->Find(z.source_buffer, "zip_source_buffer") && lib->Find(z.source_file, "zip_source_file") &&
+                  lib->Find(z.source_free, "zip_source_free") && lib->Find(z.stat_index, "zip_stat_index") &&
+                  lib->Find(z.stat_init, "zip_stat_init") && lib->Find(z.strerror, "zip_strerror");
+  if (!ok) return std::nullopt;
+  return z;
+}
+
+const ZipLib& Z() {
+  static const std::optional<ZipLib> lib = OpenZipLib();
+  if (!lib) throw ZipError(std::string("cannot open ") + kZipFile);
+  return *lib;
+}
+
 std::string ErrorText(int code) {
   zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
+  Z().error_init_with_code(&error, code);
+  std::string text = Z().error_strerror(&error);
+  Z().error_fini(&error);
   return text;
 }
 
 struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const { Z().discard(archive); }
 };
 struct MemberCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
+  void operator()(zip_file_t* file) const { Z().fclose(file); }
 };
 
 // Owns a temporary file until it is renamed into place.
@@ -74,14 +127,14 @@ std::string WithSeparator(const std::string& folder) {
 
 std::unique_ptr<zip_t, ArchiveCloser> OpenArchive(const std::string& zipFile) {
   int code = 0;
-  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+  std::unique_ptr<zip_t, ArchiveCloser> archive(Z().open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
   if (!archive) throw ZipError("cannot read the archive " + zipFile + ": " + ErrorText(code));
   return archive;
 }
 
 const char* StoredName(zip_t* archive, zip_uint64_t index, const std::string& zipFile) {
-  const char* stored = zip_get_name(archive, index, 0);
-  if (stored == nullptr) throw ZipError("damaged archive " + zipFile + ": " + zip_strerror(archive));
+  const char* stored = Z().get_name(archive, index, 0);
+  if (stored == nullptr) throw ZipError("damaged archive " + zipFile + ": " + Z().strerror(archive));
   return stored;
 }
 
@@ -111,9 +164,8 @@ void WriteMember(zip_t* archive, zip_uint64_t index, const std::string& zipFile,
                  const std::string& name, const UnzipLimits& limits) {
   const std::string what = name + " of " + zipFile;
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive, index, 0, &st) != 0)
-    throw ZipError("cannot read " + what + ": " + zip_strerror(archive));
+  Z().stat_init(&st);
+  if (Z().stat_index(archive, index, 0, &st) != 0) throw ZipError("cannot read " + what + ": " + Z().strerror(archive));
   uint64_t cap = limits.maxSize;
   if ((st.valid & ZIP_STAT_COMP_SIZE) != 0)
     cap = std::min(cap, std::max(limits.ratioFreeSize, SaturatingProduct(st.comp_size, limits.maxRatio)));
@@ -128,14 +180,14 @@ void WriteMember(zip_t* archive, zip_uint64_t index, const std::string& zipFile,
   }
   CheckRoom(dir, cap, limits, what);
 
-  std::unique_ptr<zip_file_t, MemberCloser> member(zip_fopen_index(archive, index, 0));
-  if (!member) throw ZipError("cannot read " + what + ": " + zip_strerror(archive));
+  std::unique_ptr<zip_file_t, MemberCloser> member(Z().fopen_index(archive, index, 0));
+  if (!member) throw ZipError("cannot read " + what + ": " + Z().strerror(archive));
   TempFile out(dir);
   std::vector<char> buffer(64 * 1024);
   uint64_t written = 0, nextRoomCheck = kRoomCheckInterval;
   for (;;) {
-    const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
-    if (n < 0) throw ZipError("damaged member " + what + ": " + zip_file_strerror(member.get()));
+    const zip_int64_t n = Z().fread(member.get(), buffer.data(), buffer.size());
+    if (n < 0) throw ZipError("damaged member " + what + ": " + Z().file_strerror(member.get()));
     if (n == 0) break;
     const auto size = static_cast<uint64_t>(n);
     if (size > cap - written) throw ZipLimitError(what + " inflates past " + std::to_string(cap) + " bytes");
@@ -154,8 +206,7 @@ void WriteMember(zip_t* archive, zip_uint64_t index, const std::string& zipFile,
 std::string SafeMemberName(std::string_view storedName) {
   size_t cut = storedName.find_last_of("/\\");
   std::string_view name = cut == std::string_view::npos ? storedName : storedName.substr(cut + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
-    return {};
+  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos) return {};
   return std::string(name);
 }
 
@@ -163,7 +214,7 @@ std::vector<std::string> UnzipAll(const std::string& zipFile, const std::string&
   const std::string dir = WithSeparator(folder);
   auto archive = OpenArchive(zipFile);
   std::vector<std::string> written;
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  const zip_int64_t count = Z().get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     std::string name = SafeMemberName(StoredName(archive.get(), index, zipFile));
@@ -178,7 +229,7 @@ bool UnzipMember(const std::string& zipFile, const std::string& memberName, cons
                  const UnzipLimits& limits) {
   if (memberName.empty() || SafeMemberName(memberName) != memberName) return false;
   auto archive = OpenArchive(zipFile);
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  const zip_int64_t count = Z().get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     if (SafeMemberName(StoredName(archive.get(), index, zipFile)) != memberName) continue;
@@ -194,13 +245,13 @@ struct ZipWriter::Impl {
   std::list<std::string> buffers;  // AddBytes data must live until the archive is written
 
   void Add(const std::string& memberName, zip_source_t* source, ZipMethod method) {
-    if (source == nullptr) throw ZipError("cannot add " + memberName + " to " + path + ": " + zip_strerror(archive));
-    zip_int64_t index = zip_file_add(archive, memberName.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (source == nullptr) throw ZipError("cannot add " + memberName + " to " + path + ": " + Z().strerror(archive));
+    zip_int64_t index = Z().file_add(archive, memberName.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
-      zip_source_free(source);
-      throw ZipError("cannot add " + memberName + " to " + path + ": " + zip_strerror(archive));
+      Z().source_free(source);
+      throw ZipError("cannot add " + memberName + " to " + path + ": " + Z().strerror(archive));
     }
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+    Z().set_file_compression(archive, static_cast<zip_uint64_t>(index),
                              method == ZipMethod::Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
   }
 };
@@ -208,29 +259,29 @@ struct ZipWriter::Impl {
 ZipWriter::ZipWriter(const std::string& zipFile) : impl_(std::make_unique<Impl>()) {
   impl_->path = zipFile;
   int code = 0;
-  impl_->archive = zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  impl_->archive = Z().open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (impl_->archive == nullptr) throw ZipError("cannot create the archive " + zipFile + ": " + ErrorText(code));
 }
 
 ZipWriter::~ZipWriter() {
-  if (impl_->archive != nullptr) zip_discard(impl_->archive);
+  if (impl_->archive != nullptr) Z().discard(impl_->archive);
 }
 
 void ZipWriter::AddFile(const std::string& memberName, const std::string& sourceFile, ZipMethod method) {
-  impl_->Add(memberName, zip_source_file(impl_->archive, sourceFile.c_str(), 0, -1), method);
+  impl_->Add(memberName, Z().source_file(impl_->archive, sourceFile.c_str(), 0, -1), method);
 }
 
 void ZipWriter::AddBytes(const std::string& memberName, std::string bytes, ZipMethod method) {
   impl_->buffers.push_back(std::move(bytes));
   const std::string& kept = impl_->buffers.back();
-  impl_->Add(memberName, zip_source_buffer(impl_->archive, kept.data(), kept.size(), 0), method);
+  impl_->Add(memberName, Z().source_buffer(impl_->archive, kept.data(), kept.size(), 0), method);
 }
 
 void ZipWriter::Commit() {
   if (impl_->archive == nullptr) throw ZipError("the archive " + impl_->path + " is already written");
-  if (zip_close(impl_->archive) != 0) {
-    std::string why = zip_strerror(impl_->archive);
-    zip_discard(impl_->archive);
+  if (Z().close(impl_->archive) != 0) {
+    std::string why = Z().strerror(impl_->archive);
+    Z().discard(impl_->archive);
     impl_->archive = nullptr;
     throw ZipError("cannot write the archive " + impl_->path + ": " + why);
   }
