@@ -181,6 +181,15 @@ Rect TCustomMorvelscreen::ScreenArea() const {
 
 void TCustomMorvelscreen::Paint(const ui::ControlCanvas& canvas) {
   const Rect client = ClientRect();
+  if (paintAhead_.valid()) {
+    // Made on its own thread since the first picture's decode began; waiting
+    // for the rest of it is never longer than making another.
+    try {
+      offscreen_ = paintAhead_.get();
+    } catch (...) {
+      // Made below.
+    }
+  }
   if (offscreen_.Width() != client.Width() || offscreen_.Height() != client.Height()) {
     offscreen_.SetSize(client.Width(), client.Height());
   }
@@ -250,12 +259,10 @@ Size LoadForControl(Bitmap& target, const std::string& fileName, const PrepareIn
 }
 
 // The bitmaps ahead of a first transition (spares_): its display, old and new
-// bitmaps at the picture's size and the paint buffer at the control's, cleared
-// as every bitmap is when made.
-std::vector<Bitmap> MakeSpares(Size picture, Size client) {
+// bitmaps at the picture's size, cleared as every bitmap is when made.
+std::vector<Bitmap> MakeSpares(Size picture) {
   std::vector<Bitmap> made;
   for (int i = 0; i < 3; ++i) made.emplace_back(picture.width, picture.height);
-  made.emplace_back(client.width, client.height);
   return made;
 }
 
@@ -296,9 +303,6 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
       loaded = std::move(ahead->picture);
       in.sourceSize = ahead->sourceSize;
       spares_ = std::move(ahead->spares);
-      // The paint buffer among them, unless a paint has made it already.
-      if (!offscreenPainted_ && offscreen_.GetSize() != Size{Width(), Height()})
-        offscreen_ = TakeSpare({Width(), Height()});
     } else {
       loaded = picture_.Clone();
       in.sourceSize = LoadForControl(loaded, fileName, in, DecodesReduced());
@@ -355,6 +359,15 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::
   const bool reduced = p.reduced;
   // Nothing is shown yet: the first transition will want its bitmaps.
   const bool spares = picture_.Empty() && display_.Empty();
+  if (spares && !offscreenPainted_ && !paintAhead_.valid() &&
+      offscreen_.GetSize() != Size{p.clientWidth, p.clientHeight}) {
+    try {
+      paintAhead_ = std::async(
+          std::launch::async, [size = Size{p.clientWidth, p.clientHeight}] { return Bitmap(size.width, size.height); });
+    } catch (...) {
+      // No thread to spare: the first paint makes it.
+    }
+  }
   try {
     ui::Application* app = app_;
     p.result = std::async(std::launch::async, [fileName, fit, reduced, spares, app, decoded = std::move(decoded)] {
@@ -381,7 +394,7 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::
       const auto sized = [&](Size size) {
         if (!spares || made.valid() || size.width <= 0 || size.height <= 0) return;
         try {
-          made = std::async(std::launch::async, MakeSpares, size, Size{fit.clientWidth, fit.clientHeight});
+          made = std::async(std::launch::async, MakeSpares, size);
         } catch (...) {
           // No thread to spare: the transition makes its own.
         }
@@ -570,7 +583,8 @@ void TCustomMorvelscreen::ComposeFrame(TShowStyle style, StyleFamily family) {
   } else if (family == StyleFamily::Rectangle) {
     // The old picture goes around the rectangles the copies will write.
     std::vector<Rect> written;
-    for (const StretchPiece& piece : step.pieces) written.push_back(StretchCopyBounds(display, piece.d, newBitmap, piece.s));
+    for (const StretchPiece& piece : step.pieces)
+      written.push_back(StretchCopyBounds(display, piece.d, newBitmap, piece.s));
     if (p >= 1) written.push_back(StretchCopyBounds(display, step.D, newBitmap, step.S));
     ComposeClipped(display, oldBitmap, nullptr, Region::FromRects(written));
     for (const StretchPiece& piece : step.pieces) StretchCopy(display, piece.d, newBitmap, piece.s);

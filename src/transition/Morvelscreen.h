@@ -229,13 +229,17 @@ class TCustomMorvelscreen : public ui::Control {
   };
   std::optional<Prefetch> prefetch_;
   // Bitmaps of the first picture's size for the first transition's display,
-  // old and new bitmaps, and one of the control's size for the paint buffer.
-  // The decode ahead of the first picture makes them on a thread of their own
-  // while the picture decodes and the window is painted for the first time:
-  // new memory is slow to touch the first time, and the first frame would
-  // otherwise wait for it. Kept from the load that took them until the next
-  // transition starts.
+  // old and new bitmaps. The decode ahead of the first picture makes them on a
+  // thread of their own while the picture decodes and the window is painted for
+  // the first time: new memory is slow to touch the first time, and the first
+  // frame would otherwise wait for it. Kept from the load that took them until
+  // the next transition starts.
   std::vector<Bitmap> spares_;
+  // The paint buffer, made on a thread of its own when the first picture's
+  // decode begins, for the same reason; the first paint takes it, whenever that
+  // comes (before the picture is decoded or after), so that there is never a
+  // second one.
+  std::future<Bitmap> paintAhead_;
   // A spare of that size, or else a new bitmap.
   Bitmap TakeSpare(Size size);
   // Whether a picture may be decoded at its fitted size (not when the control

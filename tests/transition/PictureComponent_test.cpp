@@ -129,45 +129,57 @@ TEST_F(PictureComponentTest, PictureDecodedAheadIsPreparedAsAPlainLoad) {
   }
 }
 
-// The first picture's decode ahead also makes the first transition's bitmaps
-// and the paint buffer. They arrive cleared: the transition draws the same
-// frames as after a plain load, whether it takes them or (a caption made the
-// picture the control's size) not.
+// The first picture's decode ahead also makes the first transition's bitmaps,
+// and the paint buffer, which the first paint takes. They arrive cleared: the
+// transition draws the same frames as after a plain load, whether it takes
+// them or (a caption made the picture the control's size) not, and whether the
+// control painted while the picture decoded (the first tick's paint, in the
+// saver) or not at all before the first transition.
 TEST_F(PictureComponentTest, FirstTransitionAfterADecodeAheadDrawsAsAfterAPlainLoad) {
   EncodeJpeg(Gradient(400, 200, 3), Path("wide.jpg"), 90);
   for (const char* caption : {"", "Ag"}) {
-    std::vector<Bitmap> shots[2];
+    std::vector<Bitmap> plain;
     for (const bool ahead : {false, true}) {
-      std::unique_ptr<ui::HeadlessWindow> w(static_cast<ui::HeadlessWindow*>(app.CreateWindow().release()));
-      w->SetClientSize(40, 30);
-      w->Show();
-      TMorvelscreen s(w.get(), &app);
-      s.SetColor(kBack);
-      s.SetAlign(ui::alClient);
-      s.SetAutoSize(false);
-      s.SetBgMode(bmNone);
-      s.SetCenter(true);
-      s.CaptionText = caption;
-      s.CaptionFont.name = "DejaVu Sans";
-      s.CaptionFont.size = 8;
-      s.CaptionPosition = 3;
-      // Nothing painted before the first transition, as in the saver: its paint
-      // buffer, taken ahead, is still blank then.
-      if (ahead) s.PrefetchPictureFile(Path("wide.jpg"));
-      s.LoadPictureFile(Path("wide.jpg"));
-      s.SetManual(true);
-      s.Style = 5;
-      s.StartTransition();
-      for (uint8_t p : {30, 70, 100}) {
-        s.SetProgress(p);
-        w->Update();
-        shots[ahead].push_back(Bitmap(40, 30));
-        StretchCopy(shots[ahead].back(), shots[ahead].back().Bounds(), w->Canvas(), Rect{0, 0, 40, 30});
+      for (const bool paintedFirst : {false, true}) {
+        std::unique_ptr<ui::HeadlessWindow> w(static_cast<ui::HeadlessWindow*>(app.CreateWindow().release()));
+        w->SetClientSize(40, 30);
+        w->Show();
+        TMorvelscreen s(w.get(), &app);
+        s.SetColor(kBack);
+        s.SetAlign(ui::alClient);
+        s.SetAutoSize(false);
+        s.SetBgMode(bmNone);
+        s.SetCenter(true);
+        s.CaptionText = caption;
+        s.CaptionFont.name = "DejaVu Sans";
+        s.CaptionFont.size = 8;
+        s.CaptionPosition = 3;
+        if (ahead) s.PrefetchPictureFile(Path("wide.jpg"));
+        if (paintedFirst) {
+          s.Invalidate();
+          w->Update();
+        }
+        s.LoadPictureFile(Path("wide.jpg"));
+        s.SetManual(true);
+        s.Style = 5;
+        s.StartTransition();
+        std::vector<Bitmap> shots;
+        for (uint8_t p : {30, 70, 100}) {
+          s.SetProgress(p);
+          w->Update();
+          shots.push_back(Bitmap(40, 30));
+          StretchCopy(shots.back(), shots.back().Bounds(), w->Canvas(), Rect{0, 0, 40, 30});
+        }
+        if (!ahead && !paintedFirst) {
+          plain = std::move(shots);
+          continue;
+        }
+        ASSERT_EQ(shots.size(), plain.size());
+        for (size_t i = 0; i < shots.size(); ++i)
+          EXPECT_TRUE(SamePixels(shots[i], plain[i]))
+              << "caption '" << caption << "', ahead " << ahead << ", painted first " << paintedFirst << ", frame " << i;
       }
     }
-    ASSERT_EQ(shots[0].size(), shots[1].size());
-    for (size_t i = 0; i < shots[0].size(); ++i)
-      EXPECT_TRUE(SamePixels(shots[0][i], shots[1][i])) << "caption '" << caption << "', frame " << i;
   }
 }
 
