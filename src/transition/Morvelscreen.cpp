@@ -69,7 +69,7 @@ ui::Application& TCustomMorvelscreen::App() const { return *app_; }
 
 void TCustomMorvelscreen::CheckInvariants() const {
   MORVEL_CHECK(busy_ == (oldBitmap_ != nullptr) && busy_ == (newBitmap_ != nullptr));
-  MORVEL_CHECK(!busy_ || (oldBitmap_->GetSize() == display_.GetSize() && newBitmap_->GetSize() == display_.GetSize()));
+  MORVEL_CHECK(!busy_ || (oldBitmap_->GetSize() == display_.GetSize() && NewPixels().GetSize() == display_.GetSize()));
   MORVEL_CHECK(progress_.load() <= 100);
 }
 
@@ -111,6 +111,7 @@ void TCustomMorvelscreen::SetBgMode(TBackgroundMode v) {
 }
 
 void TCustomMorvelscreen::SetPicture(const Bitmap* picture) {
+  KeepNewPicture();
   picture_ = picture != nullptr ? picture->Clone() : Bitmap();
   PictureChanged();
 }
@@ -258,11 +259,12 @@ Size LoadForControl(Bitmap& target, const std::string& fileName, const PrepareIn
   return LoadPictureByKind(target, fileName, in.color, reduce);
 }
 
-// The bitmaps ahead of a first transition (spares_): its display, old and new
-// bitmaps at the picture's size, cleared as every bitmap is when made.
+// The bitmaps ahead of a first transition (spares_): its display and old
+// bitmaps at the picture's size, cleared as every bitmap is when made. (The
+// new picture is the picture itself.)
 std::vector<Bitmap> MakeSpares(Size picture) {
   std::vector<Bitmap> made;
-  for (int i = 0; i < 3; ++i) made.emplace_back(picture.width, picture.height);
+  for (int i = 0; i < 2; ++i) made.emplace_back(picture.width, picture.height);
   return made;
 }
 
@@ -308,6 +310,7 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
       in.sourceSize = LoadForControl(loaded, fileName, in, DecodesReduced());
     }
     trace::Phase("picture-decoded", fileName);
+    KeepNewPicture();
     picture_ = std::move(loaded);
     PictureChanged();
     in.clientWidth = Width();
@@ -420,6 +423,13 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::
 void TCustomMorvelscreen::ReleaseTransitionBitmaps() {
   oldBitmap_.reset();
   newBitmap_.reset();
+  newIsPicture_ = false;
+}
+
+void TCustomMorvelscreen::KeepNewPicture() {
+  if (!newIsPicture_) return;
+  *newBitmap_ = picture_.Clone();
+  newIsPicture_ = false;
 }
 
 void TCustomMorvelscreen::StartTransition() {
@@ -449,11 +459,17 @@ void TCustomMorvelscreen::PrepareTransition() {
   FillRect(*oldBitmap, oldBitmap->Bounds(), Color());
   // What the control painted last; before its first paint, its colour.
   if (offscreenPainted_) StretchCopy(*oldBitmap, oldBitmap->Bounds(), offscreen_, ScreenArea());
-  auto newBitmap = std::make_unique<Bitmap>(TakeSpare(display_.GetSize()));
+  // The display has the picture's size, so the new picture is the picture.
+  const bool shared = !OnBeforeNewFrame && !OnAfterNewFrame && !OnCustomDraw;
+  auto newBitmap = std::make_unique<Bitmap>();
+  if (!shared) {
+    *newBitmap = TakeSpare(display_.GetSize());
+    DrawBitmap(*newBitmap, 0, 0, picture_);
+  }
   spares_.clear();
-  DrawBitmap(*newBitmap, 0, 0, picture_);
   oldBitmap_ = std::move(oldBitmap);
   newBitmap_ = std::move(newBitmap);
+  newIsPicture_ = shared;
   firstFrame_ = true;
   SetProgress(reverse_.load() ? 100 : 0);
 }
@@ -481,9 +497,11 @@ void TCustomMorvelscreen::SetProgress(uint8_t value) {
 }
 
 void TCustomMorvelscreen::RenderFrame() {
+  // A hook may draw on the new picture: it gets a copy, and Picture stays.
+  if (OnBeforeNewFrame || OnAfterNewFrame || OnCustomDraw) KeepNewPicture();
   Bitmap& display = display_;
   Bitmap& oldBitmap = *oldBitmap_;
-  Bitmap& newBitmap = *newBitmap_;
+  Bitmap& newBitmap = NewPixels();
   const TShowStyle style = Style;
   const StyleFamily family = FamilyOf(style);
 
@@ -574,7 +592,7 @@ void TCustomMorvelscreen::RenderFrame() {
 void TCustomMorvelscreen::ComposeFrame(TShowStyle style, StyleFamily family) {
   Bitmap& display = display_;
   const Bitmap& oldBitmap = *oldBitmap_;
-  Bitmap& newBitmap = *newBitmap_;
+  Bitmap& newBitmap = NewPixels();
   EffectStepResult step = PlanEffectStep(style, display, oldBitmap, newBitmap, step_, progress_.load(),
                                          [this](const Rect& piece) { InvalidateFrameRect(piece); });
   const uint8_t p = progress_.load();

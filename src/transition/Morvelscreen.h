@@ -207,7 +207,16 @@ class TCustomMorvelscreen : public ui::Control {
   // offscreen_ holds a paint (before the first, it is only made, and blank).
   bool offscreenPainted_ = false;
   std::unique_ptr<Bitmap> oldBitmap_;
+  // The transition's new picture. It holds the same pixels as picture_, so
+  // unless a frame hook may draw on it, the transition reads picture_ itself
+  // (newIsPicture_) and newBitmap_ stays empty: one picture-sized bitmap less,
+  // and no copy before the first frame. It gets a copy of its own before
+  // picture_ is replaced or a hook is set during the transition.
   std::unique_ptr<Bitmap> newBitmap_;
+  bool newIsPicture_ = false;
+  Bitmap& NewPixels() { return newIsPicture_ ? picture_ : *newBitmap_; }
+  const Bitmap& NewPixels() const { return newIsPicture_ ? picture_ : *newBitmap_; }
+  void KeepNewPicture();
   Rect pictureRect_{0, 0, 0, 0};
   Rect contentRect_{0, 0, 0, 0};
   std::optional<Size> previousSize_;

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "platform/gfx/Region.h"
+#include "platform/image/Encode.h"
 #include "platform/sys/Random.h"
+#include "platform/sys/TempFolder.h"
 #include "transition/ScreenFixture.h"
 
 namespace morvel {
@@ -258,6 +260,54 @@ TEST_F(ScreenTest, StopTransitionKeepsTheLastFrameAndFiresNoComplete) {
   EXPECT_LT(screen->Progress(), 100);
   app.RunUntil([] { return false; }, 1000);
   EXPECT_EQ(completes, 0);
+}
+
+// Without frame hooks a transition reads its new picture from Picture itself.
+// Whatever happens to Picture or the hooks during the transition, it still ends
+// on the picture it started with, and a hook drawing on the new bitmap never
+// reaches Picture.
+TEST_F(ScreenTest, TheNewPictureOutlivesChangesDuringItsTransition) {
+  const Bitmap oldPic = Gradient(20, 10, 1);
+  const Bitmap newPic = Gradient(20, 10, 2);
+  const Bitmap other = Gradient(8, 30, 3);  // another size, so that a stale read shows
+  enum class Change { SetPicture, LoadPictureFile, Hook };
+  for (Change change : {Change::SetPicture, Change::LoadPictureFile, Change::Hook}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    ShowAtOnce(oldPic);
+    screen->SetManual(true);
+    screen->Style = 5;
+    screen->SetStep(10);
+    screen->SetPicture(&newPic);
+    screen->StartTransition();
+    screen->SetProgress(30);
+    switch (change) {
+      case Change::SetPicture: screen->SetPicture(&other); break;
+      case Change::LoadPictureFile: {
+        const testing::TempFolder folder;
+        const std::string file = folder / "other.png";
+        EncodePng(DecodedImage{other.Clone(), {}}, file);
+        screen->LoadPictureFile(file);
+        break;
+      }
+      case Change::Hook:
+        screen->OnBeforeNewFrame = [](TCustomMorvelscreen&, Bitmap& fresh, Bitmap&) {
+          FillRect(fresh, fresh.Bounds(), clWhite);
+        };
+        break;
+    }
+    screen->SetProgress(60);
+    if (change == Change::Hook) {
+      EXPECT_TRUE(SamePixels(screen->Picture(), newPic)) << "the hook drew on Picture";
+      screen->OnBeforeNewFrame = nullptr;
+      screen->StopTransition();
+      screen->SetManual(false);
+      continue;
+    }
+    EXPECT_EQ(screen->Picture().GetSize(), other.GetSize());
+    screen->SetProgress(100);
+    EXPECT_TRUE(SamePixels(screen->DisplayBitmap(), newPic));
+    screen->SetManual(false);
+  }
 }
 
 // Without a hook between the old picture and the new one, the rectangle and mask
