@@ -459,17 +459,12 @@ void TCustomMorvelscreen::PrepareTransition() {
   FillRect(*oldBitmap, oldBitmap->Bounds(), Color());
   // What the control painted last; before its first paint, its colour.
   if (offscreenPainted_) StretchCopy(*oldBitmap, oldBitmap->Bounds(), offscreen_, ScreenArea());
-  // The display has the picture's size, so the new picture is the picture.
-  const bool shared = !OnBeforeNewFrame && !OnAfterNewFrame && !OnCustomDraw;
-  auto newBitmap = std::make_unique<Bitmap>();
-  if (!shared) {
-    *newBitmap = TakeSpare(display_.GetSize());
-    DrawBitmap(*newBitmap, 0, 0, picture_);
-  }
   spares_.clear();
   oldBitmap_ = std::move(oldBitmap);
-  newBitmap_ = std::move(newBitmap);
-  newIsPicture_ = shared;
+  // The display has the picture's size, so the new picture is the picture
+  // (until a hook needs a copy: RenderFrame).
+  newBitmap_ = std::make_unique<Bitmap>();
+  newIsPicture_ = true;
   firstFrame_ = true;
   SetProgress(reverse_.load() ? 100 : 0);
 }

@@ -207,11 +207,12 @@ class TCustomMorvelscreen : public ui::Control {
   // offscreen_ holds a paint (before the first, it is only made, and blank).
   bool offscreenPainted_ = false;
   std::unique_ptr<Bitmap> oldBitmap_;
-  // The transition's new picture. It holds the same pixels as picture_, so
-  // unless a frame hook may draw on it, the transition reads picture_ itself
-  // (newIsPicture_) and newBitmap_ stays empty: one picture-sized bitmap less,
-  // and no copy before the first frame. It gets a copy of its own before
-  // picture_ is replaced or a hook is set during the transition.
+  // The transition's new picture. It holds the same pixels as picture_, so the
+  // transition reads picture_ itself (newIsPicture_) and newBitmap_ stays
+  // empty: one picture-sized bitmap less, and no copy before the first frame.
+  // It gets a copy of its own (KeepNewPicture) before a frame is drawn with a
+  // frame hook set, since a hook may draw on it, and before picture_ is
+  // replaced.
   std::unique_ptr<Bitmap> newBitmap_;
   bool newIsPicture_ = false;
   Bitmap& NewPixels() { return newIsPicture_ ? picture_ : *newBitmap_; }
@@ -237,8 +238,8 @@ class TCustomMorvelscreen : public ui::Control {
     std::future<Decoded> result;
   };
   std::optional<Prefetch> prefetch_;
-  // Bitmaps of the first picture's size for the first transition's display,
-  // old and new bitmaps. The decode ahead of the first picture makes them on a
+  // Bitmaps of the first picture's size for the first transition's display
+  // and old bitmaps. The decode ahead of the first picture makes them on a
   // thread of their own while the picture decodes and the window is painted for
   // the first time: new memory is slow to touch the first time, and the first
   // frame would otherwise wait for it. Kept from the load that took them until
