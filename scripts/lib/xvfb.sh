@@ -3,13 +3,14 @@
 #
 #   source scripts/lib/xvfb.sh
 #   trap 'xvfb_stop; ...the script's own cleanup...' EXIT
-#   xvfb_start [--size WIDTHxHEIGHT] [--no-access-control] [--log FILE] [-- XVFB_ARGS...]
+#   xvfb_start [--size WIDTHxHEIGHT] [--depth BITS] [--no-access-control] [--log FILE] [-- XVFB_ARGS...]
 #
 # xvfb_start starts Xvfb on a display number nobody uses, waits until the server
 # accepts clients and exports DISPLAY for it. It also sets:
 #   XVFB_DISPLAY  the display, e.g. ":3"
 #   XVFB_PID      the process id of the Xvfb it started
-#   --size               screen 0 in pixels (default 1280x720); the depth is 24 bits
+#   --size               screen 0 in pixels (default 1280x720)
+#   --depth              bits per pixel of screen 0 (default 24)
 #   --no-access-control  any local user may connect (-ac), e.g. a program run as
 #                        another user
 #   --log FILE           the server's own output (default: discarded once the
@@ -33,11 +34,12 @@
 # nothing runs, may be called twice, and never fails.
 
 xvfb_start() {
-  local size=1280x720 log="" extra=()
+  local size=1280x720 depth=24 log="" extra=()
   local access=()
   while [ $# -gt 0 ]; do
     case $1 in
       --size) size=$2; shift 2 ;;
+      --depth) depth=$2; shift 2 ;;
       --no-access-control) access=(-ac); shift ;;
       --log) log=$2; shift 2 ;;
       --) shift; extra=("$@"); break ;;
@@ -60,7 +62,7 @@ xvfb_start() {
   # -noreset: a desktop's server never resets; this one would, whenever its last
   # client leaves (a screenshot tool, a saver that ended), and a client that
   # connects meanwhile may be turned away.
-  Xvfb -displayfd 3 -noreset -screen 0 "${size}x24" -nolisten tcp "${access[@]}" "${extra[@]}" 3>"$numberFile" >"$log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "${size}x${depth}" -nolisten tcp "${access[@]}" "${extra[@]}" 3>"$numberFile" >"$log" 2>&1 &
   XVFB_PID=$!
   local number
   number=$(x_display_number "$numberFile" "$XVFB_PID")

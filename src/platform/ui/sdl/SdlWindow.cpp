@@ -13,6 +13,7 @@
 #include "platform/gfx/PixelKernels.h"
 #include "platform/ui/sdl/SdlApplication.h"
 #include "platform/ui/sdl/X11Foreground.h"
+#include "platform/ui/sdl/X11Strips.h"
 
 namespace morvel::ui {
 
@@ -90,6 +91,7 @@ void SdlWindow::Create() {
   SDL_SetWindowData(window_, kWindowData, this);
   surfaceOnly_ = X11WithoutDirectRendering(window_);
   if (surfaceOnly_) {
+    strips_ = X11Strips::Open(window_);
     // SDL would otherwise put an OpenGL texture behind the window's image.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   } else {
@@ -118,6 +120,7 @@ bool SdlWindow::CreateChild() {
   // Drawn through the window's own image: a renderer that needs a GL visual of
   // its own cannot use a window made elsewhere.
   surfaceOnly_ = true;
+  strips_ = X11Strips::Open(window_);
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdlId_ = SDL_GetWindowID(window_);
   handle_ = child_;
@@ -125,6 +128,7 @@ bool SdlWindow::CreateChild() {
 }
 
 void SdlWindow::Destroy() {
+  strips_.reset();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -283,6 +287,24 @@ void SdlWindow::ShowTexture(const Rect* changed) {
 void SdlWindow::ShowSurface(const Rect* changed) {
   const Bitmap& canvas = Canvas();
   if (window_ == nullptr || canvas.Empty() || ForeignParentGone()) return;
+  if (strips_ != nullptr) {
+    const Rect r = changed != nullptr ? *changed : canvas.Bounds();
+    // A frame is held before its last band, and the pacer learns how long
+    // that band takes.
+    std::optional<double> start;
+    double pixels = 0;
+    const auto holdLast = [&](double lastPixels) {
+      pixels = lastPixels;
+      if (std::optional<double> notBefore = pacer_.SendNotBefore(pixels)) WaitUntil(*notBefore);
+      start = NowMs();
+    };
+    if (strips_->Put(canvas, r, holdLast)) {
+      if (start) pacer_.Sent(*start, NowMs(), pixels);
+      return;
+    }
+    // The bands could not be made for this size: SDL's own image from now on.
+    strips_.reset();
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   Rect r = changed != nullptr ? *changed : Rect{0, 0, canvas.Width(), canvas.Height()};

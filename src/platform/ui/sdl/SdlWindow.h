@@ -3,9 +3,10 @@
 // units); painted areas are uploaded into a streaming texture and presented
 // with the display's vertical sync, so a frame never tears. On an X11 server
 // without direct rendering (a virtual or remote display) there is no graphics
-// hardware to sync with: painted areas are converted straight into the
-// window's own image (shared memory where the server offers it) and only those
-// areas are sent, with no OpenGL loaded at all. The SDL window is
+// hardware to sync with: painted areas are converted into two small
+// shared-memory bands that the server copies onto the window a band at a time
+// (X11Strips.h; SDL's window-sized image where the server cannot take them),
+// only those areas are sent, and no OpenGL is loaded at all. The SDL window is
 // made on the first Show, with the border, placement and stacking set so far.
 //
 // A window with a foreign parent is an X11 child window made inside that
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/LoopWindow.h"
@@ -28,6 +30,7 @@ struct SDL_Texture;
 namespace morvel::ui {
 
 class SdlApplication;
+class X11Strips;
 
 class SdlWindow final : public LoopWindow {
  public:
@@ -96,6 +99,9 @@ class SdlWindow final : public LoopWindow {
   bool visible_ = false;
   // No direct rendering: the window's own image, no renderer, no texture.
   bool surfaceOnly_ = false;
+  // The bands the window's image is sent through on X11 (none: SDL's own
+  // window-sized image).
+  std::unique_ptr<X11Strips> strips_;
   // Spaces a transition's frames sent into the window's image.
   PresentPacer pacer_;
 };

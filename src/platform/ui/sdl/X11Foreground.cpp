@@ -30,7 +30,8 @@ std::optional<XLib> OpenX11() {
       lib->Find(x.DestroyWindow, "XDestroyWindow") && lib->Find(x.MapWindow, "XMapWindow") &&
       lib->Find(x.MoveWindow, "XMoveWindow") && lib->Find(x.SelectInput, "XSelectInput") &&
       lib->Find(x.Pending, "XPending") && lib->Find(x.NextEvent, "XNextEvent") &&
-      lib->Find(x.SetErrorHandler, "XSetErrorHandler") && lib->Find(x.QueryExtension, "XQueryExtension");
+      lib->Find(x.SetErrorHandler, "XSetErrorHandler") && lib->Find(x.QueryExtension, "XQueryExtension") &&
+      lib->Find(x.CreateGC, "XCreateGC") && lib->Find(x.FreeGC, "XFreeGC");
   if (!ok) return std::nullopt;
   return x;
 }

@@ -1,6 +1,7 @@
 // libX11 opened at run time for the few things SDL does not offer: the active
-// window, windows of other programs (a screen-saver host's window) and whether
-// the server offers direct rendering. Only the
+// window, windows of other programs (a screen-saver host's window), whether
+// the server offers direct rendering and the bands a window's image is sent
+// through (X11Strips.h). Only the
 // Xlib types come from its header; every call goes through the pointers looked
 // up here, so a desktop without libX11 simply has none of these services.
 #pragma once
@@ -30,6 +31,8 @@ struct XLib {
   decltype(&::XNextEvent) NextEvent = nullptr;
   decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
   decltype(&::XQueryExtension) QueryExtension = nullptr;
+  decltype(&::XCreateGC) CreateGC = nullptr;
+  decltype(&::XFreeGC) FreeGC = nullptr;
 };
 
 // The library with every pointer set, or null when it cannot be opened.
