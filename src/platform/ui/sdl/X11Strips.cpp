@@ -58,7 +58,6 @@ struct X11Strips::Band {
   XShmSegmentInfo shm{};
   XImage* image = nullptr;
   bool attached = false;
-  bool sent = false;  // put since the server last caught up
 };
 
 std::unique_ptr<X11Strips> X11Strips::Open(SDL_Window* window) {
@@ -178,15 +177,12 @@ bool X11Strips::Put(const Bitmap& canvas, const Rect& area, const std::function<
   XextLib& xext = *Xext();
   Display* d = static_cast<Display*>(display_);
   const ToXrgbFn convert = ToXrgbKernel();
-  size_t next = 0;
-  for (int32_t top = r.top; top < r.bottom;) {
-    Band& b = *bands_[next];
-    if (b.sent) {
-      // The server may still be reading this band: wait until it has drawn
-      // every band sent so far. The other band was sent after this one.
-      x.Sync(d, False);
-      for (std::unique_ptr<Band>& each : bands_) each->sent = false;
-    }
+  size_t put = 0;
+  for (int32_t top = r.top; top < r.bottom; ++put) {
+    Band& b = *bands_[put % bands_.size()];
+    // The server may still be reading this band, put a round ago: wait until
+    // it has drawn every band put so far.
+    if (put > 0 && put % bands_.size() == 0) x.Sync(d, False);
     const int32_t rows = std::min(rows_, r.bottom - top);
     if (top + rows == r.bottom && beforeLast) beforeLast(static_cast<double>(r.Width()) * rows);
     const size_t stride = static_cast<size_t>(b.image->bytes_per_line);
@@ -196,13 +192,10 @@ bool X11Strips::Put(const Bitmap& canvas, const Rect& area, const std::function<
               canvas.ScanLine(top + y) + static_cast<size_t>(r.left) * 3, static_cast<size_t>(r.Width()));
     xext.PutImage(d, window_, static_cast<GC>(gc_), b.image, r.left, 0, r.left, top, static_cast<unsigned>(r.Width()),
                   static_cast<unsigned>(rows), False);
-    b.sent = true;
-    next = 1 - next;
     top += rows;
   }
   // On the screen when this returns, as a frame's timing expects.
   x.Sync(d, False);
-  for (std::unique_ptr<Band>& each : bands_) each->sent = false;
   return true;
 }
 
