@@ -15,7 +15,8 @@
 //       plus the transition's Delay
 //
 // Options: --runs=N (5 by default), --sizes=1080p,4k, --program=PATH (another
-// build of the program), --keep (leave the work folder in place).
+// build of the program), --keep (leave the work folder in place, with each
+// run's trace in trace-SIZE-N.log).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -196,6 +197,7 @@ struct RunResult {
   double peakKb = 0;
   std::vector<double> lateness;   // of every frame after a transition's first
   std::map<std::string, double> phases;
+  std::string trace;              // every trace line the program wrote
 };
 
 double PeakResidentKb(pid_t pid) {
@@ -257,6 +259,7 @@ RunResult RunSaver(const std::string& folder, const VirtualDisplay& display, int
       std::string tag, phase;
       double ms = 0;
       if (!(in >> tag >> ms >> phase) || tag != "morvel-trace") continue;
+      r.trace += line + '\n';
       if (!r.phases.count(phase)) r.phases[phase] = ms;
       if (phase == "first-frame") {
         if (++firstFrames == 1) {
@@ -337,6 +340,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<double>> phases;
     for (int i = 0; i < runs; ++i) {
       RunResult r = RunSaver(full, *display, kTransitionsPerRun, 0);
+      if (keep) std::ofstream(work + "/trace-" + s.name + "-" + std::to_string(i) + ".log") << r.trace;
       if (!r.ok) {
         std::fprintf(stderr, "startup bench: run %d at %s did not reach %d transitions\n", i, s.name,
                      kTransitionsPerRun);
@@ -378,6 +382,9 @@ int main(int argc, char** argv) {
     std::printf("ratio peak-memory-%s %.3f\n", s.name, (peak - emptyPeak) / frameKb);
     std::printf("ratio late-frames-%s %.4f\n", s.name, lateness.empty() ? 0.0 : static_cast<double>(late) / lateness.size());
   }
-  if (!keep) fs::remove_all(work);
+  if (keep)
+    std::printf("work folder kept: %s\n", work.c_str());
+  else
+    fs::remove_all(work);
   return status;
 }
