@@ -184,12 +184,17 @@ bool X11Strips::Put(const Bitmap& canvas, const Rect& area, const std::function<
     // it has drawn every band put so far.
     if (put > 0 && put % bands_.size() == 0) x.Sync(d, False);
     const int32_t rows = std::min(rows_, r.bottom - top);
-    if (top + rows == r.bottom && beforeLast) beforeLast(static_cast<double>(r.Width()) * rows);
     const size_t stride = static_cast<size_t>(b.image->bytes_per_line);
     for (int32_t y = 0; y < rows; ++y)
       convert(reinterpret_cast<uint8_t*>(b.image->data) + static_cast<size_t>(y) * stride +
                   static_cast<size_t>(r.left) * 4,
               canvas.ScanLine(top + y) + static_cast<size_t>(r.left) * 3, static_cast<size_t>(r.Width()));
+    if (top + rows == r.bottom && beforeLast) {
+      // The band before may still be on its way: the server draws it first, so
+      // that only this band's copy is left to foresee.
+      if (put % bands_.size() != 0) x.Sync(d, False);
+      beforeLast(static_cast<double>(r.Width()) * rows);
+    }
     xext.PutImage(d, window_, static_cast<GC>(gc_), b.image, r.left, 0, r.left, top, static_cast<unsigned>(r.Width()),
                   static_cast<unsigned>(rows), False);
     top += rows;

@@ -39,11 +39,11 @@ class X11Strips {
 
   // Puts area r of canvas (the window's client pixels) on the window and
   // returns once the server has drawn it. beforeLast, if given, is called
-  // with the number of pixels of the last band just before that band is
-  // converted: a frame held to its time is held there, so that what varies
-  // from frame to frame (the earlier bands' conversion and the server's
-  // copies of them) is over by then. False when the bands could not be made
-  // for the canvas's size (nothing was sent).
+  // with the number of pixels of the last band once that band is converted
+  // and the server has drawn the ones before, just before it is sent: a frame
+  // held to its time is held there, so that only the server's copy of that
+  // band, the least that can be left, varies after the hold. False when the
+  // bands could not be made for the canvas's size (nothing was sent).
   bool Put(const Bitmap& canvas, const Rect& r, const std::function<void(double pixels)>& beforeLast = {});
 
   // Rows per band at the size last put (0 before the first put).
