@@ -5,10 +5,13 @@
 // A frame starts at most every Delay milliseconds of the application's clock. The
 // thread takes the time before each step and sleeps the rest of Delay after it,
 // both to the microsecond; the wait loop handles messages until more than Delay
-// milliseconds have passed.
+// milliseconds have passed. One frame may start sooner: the one after a
+// transition's first, on a window that holds frames to their time
+// (AdvanceProgress).
 #include "transition/AnimateThread.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "transition/Morvelscreen.h"
 
 namespace morvel {
@@ -37,13 +40,14 @@ void TAnimateThread::Execute() {
   while (!terminated_.load() && !owner_.manual_.load() && !owner_.stopping_.load()) {
     try {
       const uint32_t t0 = due;
-      app_.Synchronize([this] { owner_.AnimationStep(this); });
+      bool atOnce = false;
+      app_.Synchronize([this, &atOnce] { atOnce = owner_.AnimationStep(this); });
       const uint32_t now = clock.Microseconds();
       const uint32_t dt = now - t0;  // unsigned: a wrap of the counter does no harm
       due = now;
       if (owner_.EndReached()) {
         terminated_.store(true);
-      } else {
+      } else if (!atOnce) {
         const uint32_t delay = static_cast<uint32_t>(owner_.Delay.load()) * 1000u;
         if (dt < delay) {
           clock.SleepMicroseconds(delay - dt, &terminated_);
@@ -95,9 +99,9 @@ void TCustomMorvelscreen::Animate() {
   bool finished = false;
   do {
     uint32_t t0 = clock.TickCount();
-    SetProgress(NextProgress());
+    const bool atOnce = AdvanceProgress();
     finished = EndReached();
-    if (!finished) {
+    if (!finished && !atOnce) {
       do {
         app.ProcessMessages();
       } while (!(clock.TickCount() - t0 > Delay.load() || !busy_ || manual_.load() || stopping_.load()));
@@ -107,8 +111,26 @@ void TCustomMorvelscreen::Animate() {
   if (finished && busy_) AnimationFinished();
 }
 
-void TCustomMorvelscreen::AnimationStep(TAnimateThread* from) {
-  if (from != thread_.get() || !busy_) return;  // a replaced thread
+// One step of the animation; true when the next step may start at once.
+//
+// A transition's first frame goes to the screen at once, and a window that holds
+// frames to their time holds the next one until a Delay after it. Were the next
+// frame drawn a Delay after the first, it would have only as long to reach the
+// screen in time as the first one took, and every later frame no longer either
+// (their steps keep the grid, their presents the first frame's time); drawn at
+// once, it and every later frame have nearly the whole Delay. Only once the first
+// frame is on the screen: one left for a paint in progress would be drawn over
+// before it is shown. A transition that starts by drawing its start position
+// (every one after the first) draws its first frame before the animation
+// starts, and the first step follows it at once anyway.
+bool TCustomMorvelscreen::AdvanceProgress() {
+  const bool first = firstFrame_;
+  SetProgress(NextProgress());
+  return first && !firstFrame_ && !EndReached() && Parent() != nullptr && Parent()->HoldsNextFrame();
+}
+
+bool TCustomMorvelscreen::AnimationStep(TAnimateThread* from) {
+  if (from != thread_.get() || !busy_) return false;  // a replaced thread
   TAnimateThread* outer = stepping_;
   stepping_ = from;
   struct Restore {
@@ -116,7 +138,7 @@ void TCustomMorvelscreen::AnimationStep(TAnimateThread* from) {
     TAnimateThread* value;
     ~Restore() { slot = value; }
   } restore{stepping_, outer};
-  SetProgress(NextProgress());
+  return AdvanceProgress();
 }
 
 void TCustomMorvelscreen::ThreadEnded(TAnimateThread* from) {

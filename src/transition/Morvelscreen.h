@@ -168,7 +168,8 @@ class TCustomMorvelscreen : public ui::Control {
   uint8_t NextProgress() const;
   bool EndReached() const;
   void Animate();
-  void AnimationStep(TAnimateThread* from);
+  bool AdvanceProgress();
+  bool AnimationStep(TAnimateThread* from);
   void ThreadEnded(TAnimateThread* from);
   void AnimationFinished();
   void RetireThread();

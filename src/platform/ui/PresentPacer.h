@@ -32,6 +32,8 @@ class PresentPacer {
   // A send of `pixels` pixels ran from start to end. Ends the frame announced by
   // FrameComing; a send without one changes nothing.
   void Sent(double start, double end, double pixels);
+  // The frame last announced has been sent: the next one is held against it.
+  bool Holding() const { return !coming_ && lastEnd_.has_value(); }
 
  private:
   static constexpr size_t kSamples = 8;

@@ -10,9 +10,12 @@ namespace {
 // 20 ms after it.
 TEST(PresentPacerTest, HoldsAFrameUntilItsDelayLessTheExpectedSend) {
   PresentPacer p;
+  EXPECT_FALSE(p.Holding()) << "no frame sent yet";
   p.FrameComing(20, true);
   EXPECT_FALSE(p.SendNotBefore(1000).has_value()) << "a transition's first frame goes at once";
+  EXPECT_FALSE(p.Holding()) << "the first frame is announced but not sent";
   p.Sent(100, 101, 1000);
+  EXPECT_TRUE(p.Holding()) << "a frame drawn now is held against the first";
   for (double end : {121.0, 141.0}) {
     p.FrameComing(20, false);
     ASSERT_TRUE(p.SendNotBefore(1000).has_value());

@@ -40,9 +40,16 @@ class HeadlessWindow final : public LoopWindow {
   // The extents of every painted area, in order.
   const std::vector<Rect>& Paints() const { return paints_; }
   void ClearRecords();
+  // Makes the window claim that it holds transition frames to their time.
+  void SetPacesPresents(bool paces) { paces_ = paces; }
+  void PaceNextPresent(uint32_t, bool) override { frameComing_ = true; }
+  bool HoldsNextFrame() const override { return paces_ && !frameComing_; }
 
  protected:
-  void Present(const Region& area) override { paints_.push_back(area.Extents()); }
+  void Present(const Region& area) override {
+    paints_.push_back(area.Extents());
+    frameComing_ = false;
+  }
 
  private:
   Rect bounds_{0, 0, 0, 0};
@@ -53,6 +60,8 @@ class HeadlessWindow final : public LoopWindow {
   bool topmost_ = false;
   bool maximized_ = false;
   bool closed_ = false;
+  bool paces_ = false;
+  bool frameComing_ = false;
 };
 
 }  // namespace morvel::ui

@@ -51,6 +51,8 @@ class SdlWindow final : public LoopWindow {
   bool Visible() const override { return visible_; }
   NativeWindow Handle() const override { return handle_; }
   void PaceNextPresent(uint32_t delayMs, bool first) override { pacer_.FrameComing(delayMs, first); }
+  // The window's own image is sent through the pacer; a renderer presents at once.
+  bool HoldsNextFrame() const override { return surfaceOnly_ && pacer_.Holding(); }
 
   // --- for the application's loop ---
   uint32_t SdlId() const { return sdlId_; }
