@@ -197,7 +197,7 @@ struct RunResult {
   double peakKb = 0;
   std::vector<double> lateness;   // of every frame after a transition's first
   std::map<std::string, double> phases;
-  std::string trace;              // every trace line the program wrote
+  std::string trace;  // every trace line the program wrote
 };
 
 double PeakResidentKb(pid_t pid) {
