@@ -30,6 +30,21 @@ void TAnimateThread::Terminate() {
   app_.GetClock().WakeSleepers();
 }
 
+bool TAnimateThread::AwaitFirstFrame(uint32_t t0) {
+  // The main thread paints after it has run the step; a question asked while
+  // it paints is answered when the paint is done, so this asks about twice.
+  constexpr uint32_t kAskEveryUs = 500;
+  ui::Clock& clock = app_.GetClock();
+  const uint32_t delay = static_cast<uint32_t>(owner_.Delay.load()) * 1000u;
+  while (!terminated_.load() && clock.Microseconds() - t0 < delay) {
+    bool shown = false;
+    app_.Synchronize([this, &shown] { shown = owner_.FirstFrameShown(); });
+    if (shown) return true;
+    clock.SleepMicroseconds(kAskEveryUs, &terminated_);
+  }
+  return false;
+}
+
 void TAnimateThread::Execute() {
   ui::Clock& clock = app_.GetClock();
   // Times are in microseconds: whole ticks would let each frame's start stray
@@ -40,8 +55,10 @@ void TAnimateThread::Execute() {
   while (!terminated_.load() && !owner_.manual_.load() && !owner_.stopping_.load()) {
     try {
       const uint32_t t0 = due;
-      bool atOnce = false;
-      app_.Synchronize([this, &atOnce] { atOnce = owner_.AnimationStep(this); });
+      TCustomMorvelscreen::NextStep next = TCustomMorvelscreen::NextStep::AfterDelay;
+      app_.Synchronize([this, &next] { next = owner_.AnimationStep(this); });
+      const bool atOnce = next == TCustomMorvelscreen::NextStep::AtOnce ||
+                          (next == TCustomMorvelscreen::NextStep::WhenShown && AwaitFirstFrame(t0));
       const uint32_t now = clock.Microseconds();
       const uint32_t dt = now - t0;  // unsigned: a wrap of the counter does no harm
       due = now;
@@ -99,19 +116,20 @@ void TCustomMorvelscreen::Animate() {
   bool finished = false;
   do {
     uint32_t t0 = clock.TickCount();
-    const bool atOnce = AdvanceProgress();
+    const NextStep next = AdvanceProgress();
     finished = EndReached();
-    if (!finished && !atOnce) {
+    if (!finished && next != NextStep::AtOnce) {
       do {
         app.ProcessMessages();
-      } while (!(clock.TickCount() - t0 > Delay.load() || !busy_ || manual_.load() || stopping_.load()));
+      } while (!(clock.TickCount() - t0 > Delay.load() || !busy_ || manual_.load() || stopping_.load() ||
+                 (next == NextStep::WhenShown && FirstFrameShown())));
     }
   } while (!finished && busy_ && !manual_.load() && !stopping_.load());
   // A handler of the last frame may already have stopped the transition.
   if (finished && busy_) AnimationFinished();
 }
 
-// One step of the animation; true when the next step may start at once.
+// One step of the animation, and when the next may start.
 //
 // A transition's first frame goes to the screen at once, and a window that holds
 // frames to their time holds the next one until a Delay after it. Were the next
@@ -119,18 +137,26 @@ void TCustomMorvelscreen::Animate() {
 // screen in time as the first one took, and every later frame no longer either
 // (their steps keep the grid, their presents the first frame's time); drawn at
 // once, it and every later frame have nearly the whole Delay. Only once the first
-// frame is on the screen: one left for a paint in progress would be drawn over
-// before it is shown. A transition that starts by drawing its start position
-// (every one after the first) draws its first frame before the animation
-// starts, and the first step follows it at once anyway.
-bool TCustomMorvelscreen::AdvanceProgress() {
+// frame is on the screen: one left for a paint (the procedure styles' frames
+// are painted with the window's next paint, not within the step) would be
+// drawn over before it is shown, so the next step waits for that paint. A
+// transition that starts by drawing its start position (every one after the
+// first) draws its first frame before the animation starts, and the first step
+// follows it at once anyway.
+TCustomMorvelscreen::NextStep TCustomMorvelscreen::AdvanceProgress() {
   const bool first = firstFrame_;
   SetProgress(NextProgress());
-  return first && !firstFrame_ && !EndReached() && Parent() != nullptr && Parent()->HoldsNextFrame();
+  if (!first || firstFrame_ || EndReached() || Parent() == nullptr || !Parent()->PacesPresents())
+    return NextStep::AfterDelay;
+  return Parent()->HoldsNextFrame() ? NextStep::AtOnce : NextStep::WhenShown;
 }
 
-bool TCustomMorvelscreen::AnimationStep(TAnimateThread* from) {
-  if (from != thread_.get() || !busy_) return false;  // a replaced thread
+bool TCustomMorvelscreen::FirstFrameShown() const {
+  return busy_ && !destroying_ && Parent() != nullptr && Parent()->HoldsNextFrame();
+}
+
+TCustomMorvelscreen::NextStep TCustomMorvelscreen::AnimationStep(TAnimateThread* from) {
+  if (from != thread_.get() || !busy_) return NextStep::AfterDelay;  // a replaced thread
   TAnimateThread* outer = stepping_;
   stepping_ = from;
   struct Restore {

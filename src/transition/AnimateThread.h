@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "platform/ui/Thread.h"
@@ -34,6 +35,10 @@ class TAnimateThread {
 
  private:
   void Execute();
+  // After a step that drew the transition's first frame, left for the window's
+  // next paint: true once the window has shown it, false when Delay since t0
+  // (microseconds) has passed first.
+  bool AwaitFirstFrame(uint32_t t0);
 
   TCustomMorvelscreen& owner_;
   ui::Application& app_;

@@ -167,9 +167,16 @@ class TCustomMorvelscreen : public ui::Control {
   // Animation (AnimateThread.cpp).
   uint8_t NextProgress() const;
   bool EndReached() const;
+  // When the step after the one just made may start.
+  enum class NextStep {
+    AfterDelay,
+    AtOnce,
+    WhenShown,  // once the window has shown the transition's first frame
+  };
   void Animate();
-  bool AdvanceProgress();
-  bool AnimationStep(TAnimateThread* from);
+  NextStep AdvanceProgress();
+  NextStep AnimationStep(TAnimateThread* from);
+  bool FirstFrameShown() const;
   void ThreadEnded(TAnimateThread* from);
   void AnimationFinished();
   void RetireThread();

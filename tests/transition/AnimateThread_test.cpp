@@ -82,35 +82,47 @@ TEST_F(AnimateThreadTest, FramesAndPaceOfTheSpeedPairs) {
 }
 
 TEST_F(AnimateThreadTest, OnAWindowThatPacesTheStepAfterTheFirstFrameFollowsAtOnce) {
-  // The window holds each frame until a Delay after the one before, so the
-  // second frame is drawn as soon as the first is out, and the later ones keep
-  // their Delay from it. A window that sends frames at once keeps the plain
-  // grid (FramesAndPaceOfTheSpeedPairs).
-  window->SetPacesPresents(true);
-  for (bool threaded : {true, false}) {
-    SCOPED_TRACE(ModeName(threaded));
-    ResetToZero();
-    screen->SetThreaded(threaded);
-    screen->SetStep(20);
-    screen->Delay = 30;
-    const uint32_t t0 = RunTransition();
-    ASSERT_EQ(frames, Forward(20));
-    const uint32_t period = threaded ? 30u : 31u;
-    EXPECT_EQ(frameTicks[0], t0);
-    EXPECT_EQ(frameTicks[1], t0);
-    for (size_t k = 2; k < frameTicks.size(); ++k) EXPECT_EQ(frameTicks[k] - frameTicks[k - 1], period) << k;
+  // A window that holds each frame until a Delay after the one before gets the
+  // second frame as soon as the first is on the screen, and the later ones a
+  // Delay apart from it. Style 5 paints its frame within the step; a procedure
+  // style (130) leaves it to the window's next paint, which the next step
+  // waits for (the driven clock: at most the one tick of a sleep). A window
+  // that sends frames at once keeps the plain grid.
+  for (bool paces : {true, false}) {
+    window->SetPacesPresents(paces);
+    for (TShowStyle style : {5, 130}) {
+      for (bool threaded : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << ModeName(threaded) << " style " << style << (paces ? " paced" : ""));
+        ResetToZero();
+        screen->Style = style;
+        screen->SetThreaded(threaded);
+        screen->SetStep(20);
+        screen->Delay = 30;
+        const uint32_t t0 = RunTransition();
+        ASSERT_EQ(frames, Forward(20));
+        const uint32_t period = threaded ? 30u : 31u;
+        EXPECT_EQ(frameTicks[0], t0);
+        if (paces) {
+          EXPECT_LE(frameTicks[1] - frameTicks[0], 1u);
+        } else {
+          EXPECT_EQ(frameTicks[1] - frameTicks[0], period);
+        }
+        for (size_t k = 2; k < frameTicks.size(); ++k) EXPECT_EQ(frameTicks[k] - frameTicks[k - 1], period) << k;
 
-    // A transition that starts by drawing its start position has that for its
-    // first frame: its first step follows at once, the second a Delay later.
-    frames.clear();
-    frameTicks.clear();
-    const uint32_t t1 = RunTransition();
-    ASSERT_EQ(frames, (std::vector<int>{0, 20, 40, 60, 80, 100}));
-    EXPECT_EQ(frameTicks[0], t1);
-    EXPECT_EQ(frameTicks[1], t1);
-    for (size_t k = 2; k < frameTicks.size(); ++k) EXPECT_EQ(frameTicks[k] - frameTicks[k - 1], period) << k;
+        // A transition that starts by drawing its start position has that for
+        // its first frame: its first step follows at once, the next a Delay later.
+        frames.clear();
+        frameTicks.clear();
+        const uint32_t t1 = RunTransition();
+        ASSERT_EQ(frames, (std::vector<int>{0, 20, 40, 60, 80, 100}));
+        EXPECT_EQ(frameTicks[0], t1);
+        EXPECT_EQ(frameTicks[1], t1);
+        for (size_t k = 2; k < frameTicks.size(); ++k) EXPECT_EQ(frameTicks[k] - frameTicks[k - 1], period) << k;
+      }
+    }
   }
   window->SetPacesPresents(false);
+  screen->Style = 5;
 }
 
 TEST_F(AnimateThreadTest, SleepsThatEndLateDoNotAddUp) {

@@ -76,8 +76,10 @@ class Window {
     (void)delayMs;
     (void)first;
   }
-  // True when the window holds transition frames to their time and the frame
-  // last announced to PaceNextPresent is on the screen: a frame drawn now still
+  // True when PaceNextPresent holds transition frames to their time.
+  virtual bool PacesPresents() const { return false; }
+  // True when the window holds frames to their time and the frame last
+  // announced to PaceNextPresent is on the screen: a frame drawn now still
   // reaches the screen only a Delay after it.
   virtual bool HoldsNextFrame() const { return false; }
   // The client area's pixels as last painted.

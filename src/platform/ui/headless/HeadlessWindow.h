@@ -43,6 +43,7 @@ class HeadlessWindow final : public LoopWindow {
   // Makes the window claim that it holds transition frames to their time.
   void SetPacesPresents(bool paces) { paces_ = paces; }
   void PaceNextPresent(uint32_t, bool) override { frameComing_ = true; }
+  bool PacesPresents() const override { return paces_; }
   bool HoldsNextFrame() const override { return paces_ && !frameComing_; }
 
  protected:

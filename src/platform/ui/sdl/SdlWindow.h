@@ -52,6 +52,7 @@ class SdlWindow final : public LoopWindow {
   NativeWindow Handle() const override { return handle_; }
   void PaceNextPresent(uint32_t delayMs, bool first) override { pacer_.FrameComing(delayMs, first); }
   // The window's own image is sent through the pacer; a renderer presents at once.
+  bool PacesPresents() const override { return surfaceOnly_; }
   bool HoldsNextFrame() const override { return surfaceOnly_ && pacer_.Holding(); }
 
   // --- for the application's loop ---
