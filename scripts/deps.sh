@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-dev
   xvfb xauth xdotool x11-utils imagemagick zip unzip
   desktop-file-utils xscreensaver mate-screensaver dbus-daemon libglib2.0-bin
-  libx11-dev libxext-dev x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+  libx11-dev libxext-dev libxrandr-dev x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
 )
 
 missing=()

@@ -14,6 +14,8 @@
 #include "platform/sys/Text.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/sdl/SdlApplication.h"
+#include "platform/ui/sdl/X11Foreground.h"
+#include "transition/Morvelscreen.h"
 #include "startup/Startup.h"
 #include "windows/CommercePreviewFormP.h"
 #include "windows/FullscreenFormP.h"
@@ -32,6 +34,8 @@ std::unique_ptr<ui::Application> CreateDisplayApplication() {
   audio::SelectAudioBackend(audio::AudioBackend::Sdl);
   return app;
 }
+
+std::vector<ui::Monitor> MonitorsBeforeDisplay() { return ui::X11MonitorsBeforeDisplay(); }
 
 void RunFullscreen(SaverState& state, ui::Application& app, bool restoreForeground) {
   // The window that is active before the saver covers the screen; it gets the
@@ -110,15 +114,18 @@ int RunSettingsDialog(SaverState& state, const DialogViewFactory& makeView) {
   return 0;
 }
 
-int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp, const DialogViewFactory& makeDialogView) {
+int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp, const DialogViewFactory& makeDialogView,
+                   const MonitorQuery& monitorsAhead) {
   const StartWindow window = ChooseStartWindow(state, [&state] { return IsStaticPreview(state); });
   switch (window) {
     case StartWindow::FullScreen: {
+      if (monitorsAhead) TFullscreenForm::DecodeFirstPictureAhead(monitorsAhead());
       std::unique_ptr<ui::Application> app = OpenDisplay(makeApp);
-      if (!app) return 1;
       // A standalone show has no desktop window to give the focus back to.
-      RunFullscreen(state, *app, !state.StandaloneShow);
-      return 0;
+      if (app) RunFullscreen(state, *app, !state.StandaloneShow);
+      // A decode ahead that no window took (none opened, or of another size).
+      TCustomMorvelscreen::DropDecodeAhead();
+      return app ? 0 : 1;
     }
     case StartWindow::PasswordChange:
       ChangePassword();

@@ -17,11 +17,16 @@ namespace morvel {
 
 using ApplicationFactory = std::function<std::unique_ptr<ui::Application>()>;
 using DialogViewFactory = std::function<std::unique_ptr<ui::DialogView>()>;
+using MonitorQuery = std::function<std::vector<ui::Monitor>()>;
 
 // The application on the display: the SDL backend, on X11 when the run draws
 // into another program's window (a preview parent or a host's window). Throws
 // std::runtime_error when no display can be opened.
 std::unique_ptr<ui::Application> CreateDisplayApplication();
+
+// The monitors of the display CreateDisplayApplication will open, asked before
+// it opens; empty when they cannot be told that early.
+std::vector<ui::Monitor> MonitorsBeforeDisplay();
 
 // Shows the full-screen window on app and runs the message loop until it
 // closes. With restoreForeground (saver mode 3) the window that was active
@@ -49,8 +54,11 @@ int RunSettingsDialog(SaverState& state, const DialogViewFactory& makeView);
 // Runs the window of the saver mode (or the password change) and returns the
 // process's exit status. makeApp is called only when a window is shown,
 // makeDialogView only for the settings dialog. A window id that names no window
-// ends with one line on standard error and status 1.
+// ends with one line on standard error and status 1. For a full-screen run,
+// monitorsAhead (if given) is asked before makeApp: over the monitors it
+// names, the show's first picture starts to decode while the display opens.
 int RunSaverWindow(SaverState& state, const ApplicationFactory& makeApp = CreateDisplayApplication,
-                   const DialogViewFactory& makeDialogView = ui::CreateFltkDialogView);
+                   const DialogViewFactory& makeDialogView = ui::CreateFltkDialogView,
+                   const MonitorQuery& monitorsAhead = {});
 
 }  // namespace morvel

@@ -152,7 +152,7 @@ void UseOwnExtractionFolder(SaverState& state) {
 }
 
 int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock,
-            const ApplicationFactory& makeApp) {
+            const ApplicationFactory& makeApp, const MonitorQuery& monitorsAhead) {
   // The long options first: they only read the argument list. Help, version
   // and a mistake end here, and they say whether the run is hosted.
   const CommandLine cl = ParseLongOptions(arguments);
@@ -215,7 +215,7 @@ int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceL
     std::fprintf(stderr, "morvel: %s\n", e.what());
     return 1;
   }
-  return RunSaverWindow(state, makeApp);
+  return RunSaverWindow(state, makeApp, ui::CreateFltkDialogView, monitorsAhead);
 }
 
 }  // namespace morvel

@@ -81,8 +81,9 @@ void UseOwnExtractionFolder(SaverState& state);
 // per screen. The lock is left in `lock`: the caller keeps it until the process
 // has ended, so that no new copy starts while the extracted files are still
 // being deleted.
-// makeApp opens the display for the window (the SDL backend by default).
+// makeApp opens the display for the window (the SDL backend by default);
+// monitorsAhead, if given, tells its monitors before it opens (RunSaverWindow).
 int RunMain(const std::vector<std::string>& arguments, std::unique_ptr<InstanceLock>& lock,
-            const ApplicationFactory& makeApp = CreateDisplayApplication);
+            const ApplicationFactory& makeApp = CreateDisplayApplication, const MonitorQuery& monitorsAhead = {});
 
 }  // namespace morvel

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/SaverWindow.h"
 #include "startup/Startup.h"
 
 namespace {
@@ -14,5 +15,6 @@ std::unique_ptr<morvel::InstanceLock> processLock;
 }  // namespace
 
 int main(int argc, char** argv) {
-  return morvel::RunMain(std::vector<std::string>(argv, argv + argc), processLock);
+  return morvel::RunMain(std::vector<std::string>(argv, argv + argc), processLock, morvel::CreateDisplayApplication,
+                         morvel::MonitorsBeforeDisplay);
 }

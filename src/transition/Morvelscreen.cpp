@@ -3,7 +3,10 @@
 #include "transition/Morvelscreen.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "platform/Check.h"
 #include "platform/gfx/Draw.h"
@@ -344,6 +347,112 @@ void TCustomMorvelscreen::LoadPictureFile(const std::string& fileName) {
 
 bool TCustomMorvelscreen::DecodesReduced() const { return !AutoSize() || Align() != ui::alNone; }
 
+// Whom a decode ahead tells when it has ended: known when the decode starts,
+// or only later, when a component takes over a decode started before it.
+struct TCustomMorvelscreen::DecodeNotice {
+  std::mutex mutex;
+  bool ended = false;
+  ui::Application* app = nullptr;
+  std::function<void()> decoded;
+
+  // From the worker, last: posts `decoded` if its receiver is known.
+  void Ended() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
+    Send();
+  }
+  // The receiver; if the decode has already ended, `decoded` goes at once.
+  void Tell(ui::Application* to, std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(mutex);
+    app = to;
+    decoded = std::move(fn);
+    if (ended) Send();
+  }
+
+ private:
+  void Send() {
+    if (!decoded || app == nullptr) return;
+    try {
+      app->Post(std::exchange(decoded, {}));
+    } catch (...) {
+      // Without the message the timer still comes.
+    }
+  }
+};
+
+std::future<TCustomMorvelscreen::Decoded> TCustomMorvelscreen::StartDecode(
+    const std::string& fileName, const Prefetch& key, bool spares, const std::shared_ptr<DecodeNotice>& notice) {
+  // The worker gets copies of everything it reads.
+  PrepareInput fit;
+  fit.clientWidth = key.clientWidth;
+  fit.clientHeight = key.clientHeight;
+  fit.fitMode = key.fitMode;
+  fit.color = key.color;
+  const bool reduced = key.reduced;
+  return std::async(std::launch::async, [fileName, fit, reduced, spares, notice] {
+    // Runs last, also when the decode throws. A component that took the decode
+    // waits for this thread before it goes, so its application is still there.
+    struct Release {
+      DecodeNotice& notice;
+      ~Release() {
+        ReleaseDecoderThreadState();
+        notice.Ended();
+      }
+    } release{*notice};
+    Decoded d;
+    // The spares are made on a thread of their own as soon as the decoder
+    // knows the size it will deliver, so that they are made while the
+    // picture decodes. A decoder that does not say (a picture decoded at its
+    // full size, which preparation then resamples) gets none.
+    std::future<std::vector<Bitmap>> made;
+    const auto sized = [&](Size size) {
+      if (!spares || made.valid() || size.width <= 0 || size.height <= 0) return;
+      try {
+        made = std::async(std::launch::async, MakeSpares, size);
+      } catch (...) {
+        // No thread to spare: the transition makes its own.
+      }
+    };
+    d.sourceSize = LoadForControl(d.picture, fileName, fit, reduced, sized);
+    if (made.valid()) {
+      try {
+        d.spares = made.get();
+      } catch (...) {
+        // The transition makes its own.
+      }
+    }
+    return d;
+  });
+}
+
+std::optional<TCustomMorvelscreen::Prefetch>& TCustomMorvelscreen::Ahead() {
+  static std::optional<Prefetch> ahead;
+  return ahead;
+}
+
+void TCustomMorvelscreen::DecodeAhead(const std::string& fileName, Size client, morvel::Color color, uint8_t fitMode) {
+  DropDecodeAhead();
+  Prefetch p;
+  p.fileName = fileName;
+  p.clientWidth = client.width;
+  p.clientHeight = client.height;
+  p.color = color;
+  p.fitMode = fitMode;
+  // The component fills its window.
+  p.reduced = true;
+  try {
+    p.notice = std::make_shared<DecodeNotice>();
+    // Nothing is shown yet: the first transition will want its bitmaps.
+    p.result = StartDecode(fileName, p, true, p.notice);
+  } catch (...) {
+    return;  // no thread to spare: the component decodes the picture itself
+  }
+  if (trace::On()) trace::Phase("decode-ahead", std::to_string(client.width) + "x" + std::to_string(client.height));
+  Ahead() = std::move(p);
+}
+
+void TCustomMorvelscreen::DropDecodeAhead() { Ahead().reset(); }
+
 void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::function<void()> decoded) {
   prefetch_.reset();
   Prefetch p;
@@ -353,13 +462,6 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::
   p.color = Color();
   p.fitMode = FitMode;
   p.reduced = DecodesReduced();
-  // The worker gets copies of everything it reads.
-  PrepareInput fit;
-  fit.clientWidth = p.clientWidth;
-  fit.clientHeight = p.clientHeight;
-  fit.fitMode = p.fitMode;
-  fit.color = p.color;
-  const bool reduced = p.reduced;
   // Nothing is shown yet: the first transition will want its bitmaps.
   const bool spares = picture_.Empty() && display_.Empty();
   if (spares && !offscreenPainted_ && !paintAhead_.valid() &&
@@ -371,47 +473,20 @@ void TCustomMorvelscreen::PrefetchPictureFile(const std::string& fileName, std::
       // No thread to spare: the first paint makes it.
     }
   }
+  std::optional<Prefetch>& ahead = Ahead();
+  if (spares && ahead && ahead->fileName == p.fileName && ahead->clientWidth == p.clientWidth &&
+      ahead->clientHeight == p.clientHeight && ahead->color == p.color && ahead->fitMode == p.fitMode &&
+      ahead->reduced == p.reduced) {
+    // Started for this very load before the window was there.
+    prefetch_ = std::move(ahead);
+    ahead.reset();
+    prefetch_->notice->Tell(app_, std::move(decoded));
+    return;
+  }
   try {
-    ui::Application* app = app_;
-    p.result = std::async(std::launch::async, [fileName, fit, reduced, spares, app, decoded = std::move(decoded)] {
-      // Runs last, also when the decode throws. The component waits for this
-      // thread before it goes, so the application is still there.
-      struct Release {
-        ui::Application* app;
-        const std::function<void()>& decoded;
-        ~Release() {
-          ReleaseDecoderThreadState();
-          try {
-            if (decoded && app != nullptr) app->Post(decoded);
-          } catch (...) {
-            // Without the message the timer still comes.
-          }
-        }
-      } release{app, decoded};
-      Decoded d;
-      // The spares are made on a thread of their own as soon as the decoder
-      // knows the size it will deliver, so that they are made while the
-      // picture decodes. A decoder that does not say (a picture decoded at its
-      // full size, which preparation then resamples) gets none.
-      std::future<std::vector<Bitmap>> made;
-      const auto sized = [&](Size size) {
-        if (!spares || made.valid() || size.width <= 0 || size.height <= 0) return;
-        try {
-          made = std::async(std::launch::async, MakeSpares, size);
-        } catch (...) {
-          // No thread to spare: the transition makes its own.
-        }
-      };
-      d.sourceSize = LoadForControl(d.picture, fileName, fit, reduced, sized);
-      if (made.valid()) {
-        try {
-          d.spares = made.get();
-        } catch (...) {
-          // The transition makes its own.
-        }
-      }
-      return d;
-    });
+    p.notice = std::make_shared<DecodeNotice>();
+    p.notice->Tell(app_, std::move(decoded));
+    p.result = StartDecode(fileName, p, spares, p.notice);
   } catch (...) {
     return;  // no thread to spare: the picture is decoded when it is wanted
   }

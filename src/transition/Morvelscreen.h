@@ -124,6 +124,18 @@ class TCustomMorvelscreen : public ui::Control {
   // the rest of preparation stay on the caller's thread. When the decode has
   // ended, well or not, `decoded` (if given) is posted to the main thread.
   void PrefetchPictureFile(const std::string& fileName, std::function<void()> decoded = {});
+  // Starts decoding fileName before any component exists, as a component that
+  // fills a client of the given size, with the given colour and fit mode, would
+  // load it: the first picture of a show, decoded while the display opens and
+  // the window comes up. The first PrefetchPictureFile that asks for the same
+  // file at the same size and settings takes the decode over, its `decoded`
+  // with it; a decode that no component takes runs to its end and goes with
+  // DropDecodeAhead. Main thread only.
+  static void DecodeAhead(const std::string& fileName, Size client, morvel::Color color, uint8_t fitMode);
+  // Waits for a decode started by DecodeAhead that no component took, and drops it.
+  static void DropDecodeAhead();
+  // Whether a decode started by DecodeAhead waits for its component.
+  static bool DecodeAheadPending() { return Ahead().has_value(); }
   void StartTransition();
   void StopTransition();
   void ClearScreen();
@@ -236,6 +248,8 @@ class TCustomMorvelscreen : public ui::Control {
     Size sourceSize;
     std::vector<Bitmap> spares;  // see spares_
   };
+  // Whom a decode ahead tells when it has ended (in Morvelscreen.cpp).
+  struct DecodeNotice;
   struct Prefetch {
     std::string fileName;
     int32_t clientWidth = 0;
@@ -244,8 +258,14 @@ class TCustomMorvelscreen : public ui::Control {
     uint8_t fitMode = 0;
     bool reduced = false;
     std::future<Decoded> result;
+    std::shared_ptr<DecodeNotice> notice;
   };
   std::optional<Prefetch> prefetch_;
+  // Starts the decode of a prefetch on a worker thread; spares as spares_.
+  static std::future<Decoded> StartDecode(const std::string& fileName, const Prefetch& key, bool spares,
+                                          const std::shared_ptr<DecodeNotice>& notice);
+  // The decode DecodeAhead started, until a component takes it.
+  static std::optional<Prefetch>& Ahead();
   // Bitmaps of the first picture's size for the first transition's display
   // and old bitmaps. The decode ahead of the first picture makes them on a
   // thread of their own while the picture decodes and the window is painted for

@@ -22,7 +22,37 @@ namespace {
 constexpr int32_t kMouseMoveAllowance = 20;
 constexpr uint32_t kMouseTimerMs = 3000;
 
+// Whether the saver window is maximized over one monitor rather than spread
+// over all of them.
+bool MaximizedOver(const std::vector<ui::Monitor>& monitors) {
+  return monitors.size() <= 1 || State().Setting.ImageSameMonitor;
+}
+
+// One window across all monitors side by side, as high as the primary one.
+Rect SpanningBounds(const std::vector<ui::Monitor>& monitors) {
+  int32_t width = 0;
+  int32_t height = monitors.empty() ? 0 : monitors.front().bounds.Height();
+  for (const ui::Monitor& m : monitors) {
+    width += m.bounds.Width();
+    if (m.primary) height = m.bounds.Height();
+  }
+  return {0, 0, width, height};
+}
+
 }  // namespace
+
+std::optional<Size> TFullscreenForm::ClientSizeOver(const std::vector<ui::Monitor>& monitors) {
+  if (monitors.empty()) return std::nullopt;
+  // A new window's corner is at the origin.
+  const std::optional<Rect> r = MaximizedOver(monitors) ? ui::MaximizedBoundsAt(monitors, 0, 0)
+                                                        : std::optional<Rect>(SpanningBounds(monitors));
+  if (!r || r->Width() <= 0 || r->Height() <= 0) return std::nullopt;
+  return Size{r->Width(), r->Height()};
+}
+
+void TFullscreenForm::DecodeFirstPictureAhead(const std::vector<ui::Monitor>& monitors) {
+  if (const std::optional<Size> client = ClientSizeOver(monitors)) TRunMorvelscreen::DecodeFirstPictureAhead(*client);
+}
 
 TFullscreenForm::TFullscreenForm(ui::Application& app) : app_(app), window_(app.CreateWindow()) {
   window_->SetBorderStyle(ui::BorderStyle::None);
@@ -76,22 +106,15 @@ void TFullscreenForm::FormShow() {
 
   std::vector<ui::Monitor> monitors = app_.Monitors();
   window_->SetBorderStyle(ui::BorderStyle::None);
-  if (monitors.size() <= 1 || s.ImageSameMonitor) {
+  if (MaximizedOver(monitors)) {
     window_->SetMaximized(true);
     if (monitors.size() > 1) {
       MainSaverWindow = this;
       CreateFurtherMonitorWindows();
     }
   } else {
-    // One window across all monitors side by side, as high as the primary one.
-    int32_t width = 0;
-    int32_t height = monitors.front().bounds.Height();
-    for (const ui::Monitor& m : monitors) {
-      width += m.bounds.Width();
-      if (m.primary) height = m.bounds.Height();
-    }
     window_->SetMaximized(false);
-    window_->SetBoundsRect({0, 0, width, height});
+    window_->SetBoundsRect(SpanningBounds(monitors));
   }
   window_->SetTopmost(true);
   StartMusic();

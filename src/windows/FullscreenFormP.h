@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
@@ -26,6 +28,14 @@ class TFullscreenForm {
   void Show();
   // Closes the window; FormClose runs.
   void Close() { window_->Close(); }
+
+  // The size of the window FormShow makes over these monitors (the monitors
+  // of the display it opens); none without monitors.
+  static std::optional<Size> ClientSizeOver(const std::vector<ui::Monitor>& monitors);
+  // Starts decoding the show's first picture for a window over these monitors
+  // before the display is open and the form made: the driver the form makes
+  // takes the decode over when its window has that size.
+  static void DecodeFirstPictureAhead(const std::vector<ui::Monitor>& monitors);
 
   // --- handlers ---
   void FormCreate();

@@ -35,6 +35,24 @@ constexpr int64_t kLongestDisplayMs = 0x7FFFFFFF;
 // after this many re-draws.
 constexpr int kMaxRedraws = 300;
 
+// A random draw made for a decode ahead of the first driver, which that
+// driver's first tick takes (main thread only).
+std::optional<int32_t> drawnAhead;
+
+// The file the next tick loads, resolved, for a decode ahead: the splash when
+// splash says it is due, else the list entry index(count) names; empty when
+// there is none, or when the tick restores it into a file of its own.
+std::string FileForNextTick(SaverState& state, bool splash, const std::function<int32_t(int32_t)>& index) {
+  TSaverSetting& s = state.Setting;
+  if (splash) return s.SplashImage;
+  if (s.PictureList.empty()) return {};
+  // A scrambled picture is restored into a file of its own at the tick.
+  if (s.ImageEncrypt && !state.PackagePresent) return {};
+  std::string file = s.PictureList[static_cast<size_t>(index(static_cast<int32_t>(s.PictureList.size())))];
+  if (!ResolveEntry(file)) return {};
+  return file;
+}
+
 }  // namespace
 
 std::string BracketFreeName(std::string_view path) {
@@ -98,7 +116,28 @@ void TRunMorvelscreen::Create(ui::Window& owner) {
   IntervalTimer->SetEnabled(true);
   FirstRound = true;
   firstTickPending_ = true;
+  // The first tick shows the picture drawn for the decode ahead of the window.
+  if (!PreviewMode) nextDraw_ = std::exchange(drawnAhead, std::nullopt);
   PrefetchNextPicture();
+}
+
+void TRunMorvelscreen::DecodeFirstPictureAhead(Size client) {
+  try {
+    SaverState& state = State();
+    TSaverSetting& s = state.Setting;
+    drawnAhead.reset();
+    // What the first tick of a full-screen driver made now would load.
+    const bool splash = s.ShowSplash && ResolveEntry(s.SplashImage);
+    const std::string file = FileForNextTick(state, splash, [&s](int32_t count) {
+      if (s.ImageSequence != 1) return 0;
+      drawnAhead = Random(count);
+      return *drawnAhead;
+    });
+    if (file.empty()) return;
+    TCustomMorvelscreen::DecodeAhead(file, client, static_cast<Color>(s.BackgroundColor), s.ImageSize);
+  } catch (...) {
+    // The driver decodes the picture itself.
+  }
 }
 
 int32_t TRunMorvelscreen::NextIndex(int32_t count) {
@@ -119,16 +158,8 @@ int32_t TRunMorvelscreen::NextIndex(int32_t count) {
 
 void TRunMorvelscreen::PrefetchNextPicture() {
   try {
-    TSaverSetting& s = state_.Setting;
-    std::string file;
-    if (SplashPending()) {
-      file = s.SplashImage;
-    } else if (!s.PictureList.empty()) {
-      // A scrambled picture is restored into a file of its own at the tick.
-      if (s.ImageEncrypt && !state_.PackagePresent) return;
-      file = s.PictureList[static_cast<size_t>(NextIndex(static_cast<int32_t>(s.PictureList.size())))];
-      if (!ResolveEntry(file)) return;
-    }
+    std::string file =
+        FileForNextTick(state_, SplashPending(), [this](int32_t count) { return NextIndex(count); });
     if (file.empty()) return;
     std::function<void()> decoded;
     if (firstTickPending_) {

@@ -58,6 +58,10 @@ class TRunMorvelscreen {
   void StartNext();
   void TransitionComplete(TCustomMorvelscreen& sender);
   bool SplashPending();
+  // Starts decoding, for a full-screen client of this size, the picture the
+  // first tick of the next full-screen driver will show, before that driver
+  // and its window exist; a random draw for it is that driver's first draw.
+  static void DecodeFirstPictureAhead(Size client);
   void ChooseCaption();
   void LoadInvertedPicture(const std::string& fileName);
 

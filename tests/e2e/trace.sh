@@ -63,14 +63,17 @@ run_saver() {
 start=$(date +%s)
 run_saver "$work/on.log" 60 MORVEL_TRACE=1
 elapsed=$(($(date +%s) - start))
-for phase in lock package settings lists display window-shown picture-decoded picture-prepared first-frame frame; do
+for phase in lock package settings lists decode-ahead display window-shown picture-decoded picture-prepared first-frame frame; do
   grep -Eq "^morvel-trace [0-9]+\.[0-9]{3} $phase( |\$)" "$work/on.log" ||
     fail "no \"$phase\" line in the trace: $(cat "$work/on.log")"
 done
 # Each phase of the start comes once, in this order.
 order=$(awk '$1 == "morvel-trace" && !seen[$3]++ { print $3 }' "$work/on.log" | grep -vE '^(frame|first-frame)$' | tr '\n' ' ')
-[ "$order" = "lock package settings lists display window-shown picture-decoded picture-prepared " ] ||
+[ "$order" = "lock package settings lists decode-ahead display window-shown picture-decoded picture-prepared " ] ||
   fail "start-up phases out of order: $order"
+# The first picture starts to decode before the display opens, for a window of
+# the screen's size, asked of the server before SDL opens it.
+grep -Eq '^morvel-trace [0-9.]+ decode-ahead 320x240$' "$work/on.log" || fail "no decode ahead for 320x240: $(cat "$work/on.log")"
 # A frame line gives its lateness and the transition's Delay (20 ms at speed 2).
 grep -Eq '^morvel-trace [0-9.]+ frame -?[0-9]+\.[0-9]{3} 20$' "$work/on.log" || fail "no frame lateness in the trace"
 

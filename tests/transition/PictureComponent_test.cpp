@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/image/Encode.h"
 #include "transition/ScreenFixture.h"
@@ -180,6 +182,74 @@ TEST_F(PictureComponentTest, FirstTransitionAfterADecodeAheadDrawsAsAfterAPlainL
               << "caption '" << caption << "', ahead " << ahead << ", painted first " << paintedFirst << ", frame " << i;
       }
     }
+  }
+}
+
+// A decode started before any component exists (DecodeAhead, the first
+// picture of a show) is taken over by the first prefetch of the same file at
+// the same size, colour and fit mode, whose message it then delivers, also
+// when it ended before it was taken. Any other prefetch decodes for itself and
+// leaves it. Either way the picture comes out as from a plain load.
+TEST_F(PictureComponentTest, DecodeAheadIsTakenOnlyByThePrefetchItWasStartedFor) {
+  EncodeJpeg(Gradient(400, 300, 3), Path("big.jpg"), 90);
+  EncodeJpeg(Gradient(300, 400, 5), Path("other.jpg"), 90);
+  constexpr Color kOtherBack = MakeColor(9, 9, 9);
+  // A new 40 x 30 component, as the driver sets it up, that prefetches and
+  // loads big.jpg; true in `pending` while a decode ahead is left after its
+  // prefetch.
+  const auto load = [&](bool& pending) {
+    std::unique_ptr<ui::HeadlessWindow> w(static_cast<ui::HeadlessWindow*>(app.CreateWindow().release()));
+    w->SetClientSize(40, 30);
+    w->Show();
+    TMorvelscreen s(w.get(), &app);
+    s.SetColor(kBack);
+    s.SetAlign(ui::alClient);
+    s.SetAutoSize(false);
+    s.SetBgMode(bmNone);
+    s.SetCenter(true);
+    bool told = false;
+    s.PrefetchPictureFile(Path("big.jpg"), [&told] { told = true; });
+    pending = TCustomMorvelscreen::DecodeAheadPending();
+    // The decode is no worker of the application's: wait in real time.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!told && std::chrono::steady_clock::now() < guard) {
+      app.ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(told) << "the decode's message never came";
+    s.LoadPictureFile(Path("big.jpg"));
+    return s.Picture().Clone();
+  };
+  bool pending = false;
+  const Bitmap plain = load(pending);
+  ASSERT_FALSE(pending);
+  ASSERT_EQ(plain.GetSize(), (Size{40, 30}));
+
+  struct Case {
+    const char* file;
+    Size client;
+    Color color;
+    uint8_t fitMode;
+    bool endedFirst;
+    bool taken;
+  };
+  for (const Case& c : {Case{"big.jpg", {40, 30}, kBack, 0, false, true},
+                        Case{"big.jpg", {40, 30}, kBack, 0, true, true},
+                        Case{"other.jpg", {40, 30}, kBack, 0, false, false},
+                        Case{"big.jpg", {41, 30}, kBack, 0, false, false},
+                        Case{"big.jpg", {40, 29}, kBack, 0, false, false},
+                        Case{"big.jpg", {40, 30}, kOtherBack, 0, false, false},
+                        Case{"big.jpg", {40, 30}, kBack, 1, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.file << " " << c.client.width << "x" << c.client.height << " colour "
+                                      << c.color << " fit " << int(c.fitMode) << " ended first " << c.endedFirst);
+    TCustomMorvelscreen::DecodeAhead(Path(c.file), c.client, c.color, c.fitMode);
+    ASSERT_TRUE(TCustomMorvelscreen::DecodeAheadPending());
+    // Long enough, nearly always, for the decode to end before it is taken.
+    if (c.endedFirst) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(SamePixels(load(pending), plain));
+    EXPECT_EQ(pending, !c.taken);
+    TCustomMorvelscreen::DropDecodeAhead();
+    EXPECT_FALSE(TCustomMorvelscreen::DecodeAheadPending());
   }
 }
 

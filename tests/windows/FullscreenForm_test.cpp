@@ -254,6 +254,32 @@ TEST_F(FullscreenFormTest, SeveralMonitors) {
   EXPECT_EQ(MainSaverWindow, nullptr);
 }
 
+// The size the first picture is decoded for before the display opens is the
+// size of the window the form then makes over the same monitors.
+TEST_F(FullscreenFormTest, ClientSizeOverMonitorsIsTheShownWindowsSize) {
+  Use({.keyboardPress = true});
+  const std::vector<Monitor> one{{{0, 0, 1280, 720}, true}};
+  const std::vector<Monitor> two{{{0, 0, 1920, 1080}, true}, {{1920, 0, 3200, 1024}, false}};
+  // The primary monitor to the right of the origin's.
+  const std::vector<Monitor> rightPrimary{{{1280, 0, 3200, 1200}, true}, {{0, 0, 1280, 1024}, false}};
+  struct Case {
+    const std::vector<Monitor>* monitors;
+    bool sameMonitor;
+  };
+  for (const Case& c : {Case{&one, false}, Case{&two, false}, Case{&two, true}, Case{&rightPrimary, false},
+                        Case{&rightPrimary, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.monitors->size() << " monitors, same monitor " << c.sameMonitor);
+    State().Setting.ImageSameMonitor = c.sameMonitor;
+    app_.SetMonitors(*c.monitors);
+    const std::optional<Size> expected = TFullscreenForm::ClientSizeOver(*c.monitors);
+    ShowForm();
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(*expected, (Size{Win().ClientWidth(), Win().ClientHeight()}));
+    form_.reset();
+  }
+  EXPECT_FALSE(TFullscreenForm::ClientSizeOver({}));
+}
+
 TEST_F(FullscreenFormTest, ShownAgainKeepsTheDriverAndRestartsTheTransition) {
   Use({.keyboardPress = true});
   ShowForm();

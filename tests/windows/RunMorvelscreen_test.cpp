@@ -451,6 +451,54 @@ TEST_F(DriverTest, SplashThatDoesNotResolveIsSkipped) {
   EXPECT_EQ(shown_[0].centre, kRed);
 }
 
+// The first picture decoded ahead of the full-screen window, before the driver
+// exists, is the picture of the driver's first tick, so that the driver takes
+// the decode over: the splash when it is due, the first entry of a list in
+// order, and of a shuffled list the entry drawn for the decode, which the first
+// tick then shows. A window of another size decodes for itself, the same
+// picture.
+TEST_F(DriverTest, TheDecodeAheadOfTheWindowIsThePictureOfTheFirstTick) {
+  WritePicture("splash.bmp", kYellow);
+  Set().SplashImage = "splash.bmp";
+  AddPicture("a.bmp", kRed);
+  AddPicture("b.bmp", kGreen);
+  AddPicture("c.bmp", kBlue);
+  AddPicture("d.bmp", MakeColor(200, 100, 0));
+  struct Case {
+    int sequence;
+    bool splash;
+    Size client;
+    bool taken;
+  };
+  for (const Case& c : {Case{0, false, {kW, kH}, true}, Case{1, false, {kW, kH}, true}, Case{0, true, {kW, kH}, true},
+                        Case{1, false, {kW + 1, kH}, false}, Case{0, false, {kW, kH - 1}, false}}) {
+    SCOPED_TRACE(::testing::Message() << "sequence " << c.sequence << ", splash " << c.splash << ", "
+                                      << c.client.width << "x" << c.client.height);
+    Set().ImageSequence = c.sequence;
+    Set().ShowSplash = c.splash;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      RandSeed(seed);
+      const int32_t draw = Random(4);
+      RandSeed(seed);
+      TRunMorvelscreen::DecodeFirstPictureAhead(c.client);
+      ASSERT_TRUE(TCustomMorvelscreen::DecodeAheadPending());
+      Start();
+      EXPECT_EQ(TCustomMorvelscreen::DecodeAheadPending(), !c.taken);
+      TCustomMorvelscreen::DropDecodeAhead();
+      ASSERT_TRUE(RunShown(1));
+      const Color expected =
+          c.splash ? kYellow : ColourOf(Set().PictureList[static_cast<size_t>(c.sequence == 1 ? draw : 0)]);
+      EXPECT_EQ(shown_[0].centre, expected) << "seed " << seed;
+      driver_->IntervalTimer->SetEnabled(false);
+      driver_->Viewer->StopTransition();
+      driver_.reset();
+      ticks_.clear();
+      shown_.clear();
+      Set().SplashImage = "splash.bmp";  // resolved in place
+    }
+  }
+}
+
 TEST_F(DriverTest, TheFirstTickComesWhenTheFirstPictureIsDecoded) {
   AddPicture("a.bmp", kRed);
   AddPicture("b.bmp", kGreen);

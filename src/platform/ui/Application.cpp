@@ -7,6 +7,16 @@
 
 namespace morvel::ui {
 
+std::optional<Rect> MaximizedBoundsAt(const std::vector<Monitor>& monitors, int32_t x, int32_t y) {
+  for (const Monitor& m : monitors) {
+    if (x >= m.bounds.left && x < m.bounds.right && y >= m.bounds.top && y < m.bounds.bottom) return m.bounds;
+  }
+  for (const Monitor& m : monitors) {
+    if (m.primary) return m.bounds;
+  }
+  return std::nullopt;
+}
+
 namespace {
 std::atomic<Application*> gCurrent{nullptr};
 }

@@ -29,6 +29,11 @@ struct Monitor {
   bool primary = false;
 };
 
+// The bounds of the monitor a window whose top-left corner is at (x, y) fills
+// when it is maximized: the monitor that holds that corner, else the primary
+// one; none without a primary monitor.
+std::optional<Rect> MaximizedBoundsAt(const std::vector<Monitor>& monitors, int32_t x, int32_t y);
+
 // A main-thread timer. An interval of 0 never fires. Enabling, or changing the
 // interval while enabled, restarts the period.
 class Timer {

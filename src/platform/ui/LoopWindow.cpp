@@ -72,16 +72,8 @@ void LoopWindow::ForeignParentDestroyed() {
 }
 
 std::optional<Rect> LoopWindow::MaximizedBounds() const {
-  const std::vector<Monitor> monitors = App().Monitors();
   const Rect b = BoundsRect();
-  for (const Monitor& m : monitors) {
-    if (b.left >= m.bounds.left && b.left < m.bounds.right && b.top >= m.bounds.top && b.top < m.bounds.bottom)
-      return m.bounds;
-  }
-  for (const Monitor& m : monitors) {
-    if (m.primary) return m.bounds;
-  }
-  return std::nullopt;
+  return MaximizedBoundsAt(App().Monitors(), b.left, b.top);
 }
 
 }  // namespace morvel::ui

@@ -9,9 +9,12 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace morvel::ui {
 
@@ -151,6 +154,39 @@ void X11ActivateWindow(uint32_t window) {
   e.xclient.data.l[1] = CurrentTime;
   x.SendEvent(d, x.RootOf(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   x.Flush(d);
+}
+
+std::vector<Monitor> X11MonitorsBeforeDisplay() {
+  // Only where SDL will open this X11 display too.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (driver != nullptr && *driver != '\0' ? std::string_view(driver) != "x11" : wayland != nullptr && *wayland != '\0')
+    return {};
+  static const DynLib* const randr = DynLib::LoadForGood("libXrandr.so.2");
+  decltype(&::XRRGetMonitors) getMonitors = nullptr;
+  decltype(&::XRRFreeMonitors) freeMonitors = nullptr;
+  if (randr == nullptr || !randr->Find(getMonitors, "XRRGetMonitors") ||
+      !randr->Find(freeMonitors, "XRRFreeMonitors"))
+    return {};
+  Connection c;
+  Display* d = c.Get();
+  if (d == nullptr) return {};
+  int opcode = 0, event = 0, error = 0;
+  if (!X11()->QueryExtension(d, "RANDR", &opcode, &event, &error)) return {};
+  int count = 0;
+  XRRMonitorInfo* info = getMonitors(d, X11()->RootOf(d), True, &count);
+  if (info == nullptr) return {};
+  std::vector<Monitor> list;
+  for (int i = 0; i < count; ++i) {
+    Monitor m;
+    m.bounds = {info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height};
+    m.primary = info[i].primary != 0;
+    // As SDL lists them: the primary one first.
+    list.insert(m.primary ? list.begin() : list.end(), m);
+  }
+  freeMonitors(info);
+  if (!list.empty()) list.front().primary = true;
+  return list;
 }
 
 }  // namespace morvel::ui

@@ -2,10 +2,14 @@
 // the window manager through the _NET_ACTIVE_WINDOW property and request.
 // libX11 is opened at run time, so a desktop without it (or without a window
 // manager that keeps the property) simply answers 0 and ignores the request.
-// Also whether the X11 server renders directly (graphics hardware).
+// Also whether the X11 server renders directly (graphics hardware), and its
+// monitors before SDL opens the display.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/ui/Application.h"
 
 struct SDL_Window;
 
@@ -30,5 +34,11 @@ bool X11WithoutWindowManager(SDL_Window* window);
 uint32_t X11ActiveWindow();
 // Asks the window manager to activate the window; does nothing for 0.
 void X11ActivateWindow(uint32_t window);
+
+// The monitors of the X11 display SDL is about to open, as SDL will list them
+// (in pixels, the primary one first), asked over a connection of their own
+// before SDL starts; empty where SDL will open another display server, or when
+// the display or its monitor list cannot be reached.
+std::vector<Monitor> X11MonitorsBeforeDisplay();
 
 }  // namespace morvel::ui
