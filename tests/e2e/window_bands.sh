@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: a window's image sent a band at a time on a virtual display
 # (see the helper): the exact pixels on a 24-bit screen, and no bands on a
-# 16-bit one, where the window keeps SDL's own image.
+# 16-bit one, where the window keeps SDL's own image; and a window's expose.
 #
 # Usage: window_bands.sh HELPER
 set -euo pipefail
@@ -25,4 +25,5 @@ run() {
 }
 run 24 bands
 run 16 none
-echo "the bands put the canvas's pixels exactly, and a 16-bit screen gets none"
+run 24 expose
+echo "the bands put the canvas's pixels exactly, a 16-bit screen gets none, and an expose shows the canvas unless a paint is due"

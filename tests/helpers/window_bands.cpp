@@ -6,22 +6,31 @@
 //                        pixels the server shows for several areas
 //   window_bands none    the screen's pixels are not 32-bit XRGB (a 16-bit
 //                        screen): the bands must refuse the window
+//   window_bands expose  a saver window's expose puts its canvas on the screen
+//                        again, but not while the whole window is about to be
+//                        painted: that paint puts it there
 //
 // Prints "ok" and exits 0 when every check holds; prints what failed and exits
 // 1 otherwise, 2 when the window cannot be made at all.
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Draw.h"
+#include "platform/ui/sdl/SdlApplication.h"
+#include "platform/ui/sdl/SdlWindow.h"
 #include "platform/ui/sdl/X11Strips.h"
+// Named before Xlib's headers, which make None a macro.
+constexpr morvel::ui::BorderStyle kNoBorder = morvel::ui::BorderStyle::None;
 // After the project's headers: Xlib's macros clash with them.
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -80,9 +89,82 @@ void Compare(Display* d, Window w, const Bitmap& canvas, const char* step) {
   XDestroyImage(shown);
 }
 
+// The colour the server shows at the window's pixel (x, y), as 0xRRGGBB.
+unsigned long ShownAt(Display* d, Window w, int x, int y) {
+  XImage* shown = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (shown == nullptr) return ~0UL;
+  const unsigned long p = XGetPixel(shown, 0, 0) & 0xFFFFFF;
+  XDestroyImage(shown);
+  return p;
+}
+
+int RunExpose() {
+  std::unique_ptr<morvel::ui::SdlApplication> app;
+  try {
+    app = std::make_unique<morvel::ui::SdlApplication>();
+  } catch (const std::exception& e) {
+    std::printf("no display: %s\n", e.what());
+    return 2;
+  }
+  std::unique_ptr<morvel::ui::Window> window = app->CreateWindow();
+  auto* sw = static_cast<morvel::ui::SdlWindow*>(window.get());
+  window->SetBorderStyle(kNoBorder);
+  window->SetBoundsRect({0, 0, 320, 200});
+  morvel::Color colour = morvel::MakeColor(200, 0, 0);
+  window->OnPaint = [&](Bitmap& canvas, const morvel::Region&) { morvel::FillRect(canvas, canvas.Bounds(), colour); };
+  window->Show();
+  Display* own = XOpenDisplay(nullptr);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  SDL_Window* sdlWindow = SDL_GetWindowFromID(sw->SdlId());
+  if (own == nullptr || sdlWindow == nullptr || SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    std::printf("no X11 window\n");
+    return 2;
+  }
+  const Window w = sw->Handle();
+  // Whatever the window sent has reached the server.
+  const auto sent = [&] { XSync(info.info.x11.display, False); };
+  // Something else draws over the window.
+  const auto overdraw = [&] {
+    XSetForeground(own, DefaultGC(own, DefaultScreen(own)), 0x0000C8);
+    XFillRectangle(own, w, DefaultGC(own, DefaultScreen(own)), 0, 0, 320, 200);
+    XSync(own, False);
+  };
+  for (int pass = 0; pass < 100 && ShownAt(own, w, 5, 5) != 0xC80000; ++pass) {
+    app->ProcessMessages();
+    sent();
+    SDL_Delay(10);
+  }
+  if (ShownAt(own, w, 5, 5) != 0xC80000) Fail("the window's first paint is not on the screen");
+
+  overdraw();
+  colour = morvel::MakeColor(0, 200, 0);
+  window->Invalidate();
+  sw->Exposed();
+  sent();
+  if (ShownAt(own, w, 5, 5) != 0x0000C8) Fail("an expose put the old canvas on the screen before the paint due");
+  window->Update();
+  sent();
+  if (ShownAt(own, w, 5, 5) != 0x00C800) Fail("the paint after the expose is not on the screen");
+
+  overdraw();
+  sw->Exposed();
+  sent();
+  if (ShownAt(own, w, 5, 5) != 0x00C800) Fail("an expose did not bring the canvas back");
+
+  window.reset();
+  app.reset();
+  XCloseDisplay(own);
+  if (failures != 0) return 1;
+  std::printf("ok\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "expose") == 0) return RunExpose();
   const bool expectBands = argc > 1 && std::strcmp(argv[1], "bands") == 0;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::printf("no video: %s\n", SDL_GetError());

@@ -31,6 +31,13 @@ void LoopWindow::InvalidateAll() {
   Invalidate();
 }
 
+bool LoopWindow::WhollyInvalid() const {
+  const std::vector<Rect> rects = invalid_.Rects();
+  const Rect client = ClientRect();
+  return rects.size() == 1 && rects[0].left <= client.left && rects[0].top <= client.top &&
+         rects[0].right >= client.right && rects[0].bottom >= client.bottom;
+}
+
 bool LoopWindow::ResizeCanvas(int32_t width, int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);

@@ -36,6 +36,8 @@ class LoopWindow : public Window {
 
   bool HasInvalidArea() const { return !invalid_.IsEmpty(); }
   const Region& InvalidArea() const { return invalid_; }
+  // Whether the whole client area waits to be painted (and then presented).
+  bool WhollyInvalid() const;
   // Paints the invalid area of a visible window and presents it; what Update and
   // the loop's paint step do. True if it painted.
   bool PaintInvalid();

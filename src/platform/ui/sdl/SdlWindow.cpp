@@ -355,8 +355,10 @@ void SdlWindow::SizeChanged() {
 }
 
 void SdlWindow::Exposed() {
-  // The canvas holds the whole client area as last painted.
-  if (visible_) ShowTexture(nullptr);
+  // The canvas holds the whole client area as last painted. A window that is
+  // about to be painted all over (the first expose, right after it is shown)
+  // gets the whole area with that paint.
+  if (visible_ && !WhollyInvalid()) ShowTexture(nullptr);
 }
 
 Point SdlWindow::ToClient(int32_t x, int32_t y) const {
