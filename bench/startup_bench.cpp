@@ -5,8 +5,10 @@
 //
 //   ratio first-picture-1080p / -4k   time from starting the program to its
 //       first transition frame on the screen, against decoding and preparing
-//       that picture alone in this process (median of the runs against the
-//       median of the decodes)
+//       that picture alone in this process right before the run (the median
+//       of the runs' ratios: a virtual machine's speed drifts over the minute
+//       the runs take, and each run is measured against a decode of its own
+//       moment)
 //   ratio peak-memory-1080p / -4k     peak resident memory of the program over
 //       its first transitions, above that of the program showing an empty
 //       window at the same size, in screen frames (width x height x 3 bytes)
@@ -324,9 +326,7 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const ScreenSize& s : all) {
     if (sizes.find(s.name) == std::string::npos) continue;
-    std::vector<double> decodes;
     DecodeAndPrepareMs(first, s);  // warms the file cache and the code
-    for (int i = 0; i < runs; ++i) decodes.push_back(DecodeAndPrepareMs(first, s));
 
     std::optional<VirtualDisplay> display = StartDisplay(s, work + "/xvfb-" + s.name + ".log");
     if (!display) {
@@ -336,9 +336,10 @@ int main(int argc, char** argv) {
     }
     std::vector<double> emptyPeaks;
     for (int i = 0; i < std::min(runs, 3); ++i) emptyPeaks.push_back(RunSaver(empty, *display, 0, 2000).peakKb);
-    std::vector<double> firsts, traceFirsts, peaks, lateness;
+    std::vector<double> decodes, firsts, traceFirsts, peaks, lateness, ratios;
     std::map<std::string, std::vector<double>> phases;
     for (int i = 0; i < runs; ++i) {
+      const double decode = DecodeAndPrepareMs(first, s);
       RunResult r = RunSaver(full, *display, kTransitionsPerRun, 0);
       if (keep) std::ofstream(work + "/trace-" + s.name + "-" + std::to_string(i) + ".log") << r.trace;
       if (!r.ok) {
@@ -347,6 +348,8 @@ int main(int argc, char** argv) {
         status = 1;
         continue;
       }
+      decodes.push_back(decode);
+      ratios.push_back(r.firstFrameMs / decode);
       firsts.push_back(r.firstFrameMs);
       traceFirsts.push_back(r.traceFirstFrameMs);
       peaks.push_back(r.peakKb);
@@ -371,14 +374,15 @@ int main(int argc, char** argv) {
     for (const auto& [phase, v] : phases) ordered.push_back({Median(v), phase});
     std::sort(ordered.begin(), ordered.end());
     for (const auto& [ms, phase] : ordered) std::printf("    %-18s %9.1f\n", phase.c_str(), ms);
-    std::printf("  decode and prepare alone:   %8.1f ms\n", decode);
+    std::printf("  decode and prepare alone:   %8.1f ms (median; each run against its own: below)\n", decode);
     std::printf("  first frame on screen:      %8.1f ms after the start (%.1f ms by the program's own clock)\n",
                 firstFrame, Median(traceFirsts));
     std::printf("  peak memory:                %8.1f MB (%.1f screen frames); empty window %.1f MB\n", peak / 1024,
                 peak / frameKb, emptyPeak / 1024);
     std::printf("  frames: %zu, late by more than %.1f ms: %zu, worst %.1f ms\n", lateness.size(), kLateToleranceMs,
                 late, worst);
-    std::printf("ratio first-picture-%s %.3f\n", s.name, firstFrame / decode);
+    std::printf("  first frame over decode:    %8.3f (the medians' ratio)\n", firstFrame / decode);
+    std::printf("ratio first-picture-%s %.3f\n", s.name, Median(ratios));
     std::printf("ratio peak-memory-%s %.3f\n", s.name, (peak - emptyPeak) / frameKb);
     std::printf("ratio late-frames-%s %.4f\n", s.name, lateness.empty() ? 0.0 : static_cast<double>(late) / lateness.size());
   }
