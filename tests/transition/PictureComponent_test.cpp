@@ -143,15 +143,9 @@ TEST_F(PictureComponentTest, FirstTransitionAfterADecodeAheadDrawsAsAfterAPlainL
     std::vector<Bitmap> plain;
     for (const bool ahead : {false, true}) {
       for (const bool paintedFirst : {false, true}) {
-        std::unique_ptr<ui::HeadlessWindow> w(static_cast<ui::HeadlessWindow*>(app.CreateWindow().release()));
-        w->SetClientSize(40, 30);
-        w->Show();
+        std::unique_ptr<ui::HeadlessWindow> w = NewWindow();
         TMorvelscreen s(w.get(), &app);
-        s.SetColor(kBack);
-        s.SetAlign(ui::alClient);
-        s.SetAutoSize(false);
-        s.SetBgMode(bmNone);
-        s.SetCenter(true);
+        SetUpAsDriver(s);
         s.CaptionText = caption;
         s.CaptionFont.name = "DejaVu Sans";
         s.CaptionFont.size = 8;
@@ -198,15 +192,9 @@ TEST_F(PictureComponentTest, DecodeAheadIsTakenOnlyByThePrefetchItWasStartedFor)
   // loads big.jpg; true in `pending` while a decode ahead is left after its
   // prefetch.
   const auto load = [&](bool& pending) {
-    std::unique_ptr<ui::HeadlessWindow> w(static_cast<ui::HeadlessWindow*>(app.CreateWindow().release()));
-    w->SetClientSize(40, 30);
-    w->Show();
+    std::unique_ptr<ui::HeadlessWindow> w = NewWindow();
     TMorvelscreen s(w.get(), &app);
-    s.SetColor(kBack);
-    s.SetAlign(ui::alClient);
-    s.SetAutoSize(false);
-    s.SetBgMode(bmNone);
-    s.SetCenter(true);
+    SetUpAsDriver(s);
     bool told = false;
     s.PrefetchPictureFile(Path("big.jpg"), [&told] { told = true; });
     pending = TCustomMorvelscreen::DecodeAheadPending();

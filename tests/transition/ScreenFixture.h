@@ -44,22 +44,32 @@ class ScreenTest : public ::testing::Test {
   static constexpr Color kBack = MakeColor(1, 2, 3);
 
   ScreenTest() {
-    window = std::unique_ptr<ui::HeadlessWindow>(
-        static_cast<ui::HeadlessWindow*>(app.CreateWindow().release()));
-    window->SetClientSize(40, 30);
-    window->Show();
+    window = NewWindow();
     screen = std::make_unique<TMorvelscreen>(window.get(), &app);
-    screen->SetColor(kBack);
-    screen->SetAlign(ui::alClient);
-    screen->SetAutoSize(false);
-    screen->SetBgMode(bmNone);
-    screen->SetCenter(true);
+    SetUpAsDriver(*screen);
     screen->OnProgress = [this](TCustomMorvelscreen& s) {
       frames.push_back(s.Progress());
       frameTicks.push_back(app.GetClock().TickCount());
     };
     screen->OnComplete = [this](TCustomMorvelscreen&) { ++completes; };
     window->Update();
+  }
+
+  // A shown 40 x 30 window of the test's application.
+  std::unique_ptr<ui::HeadlessWindow> NewWindow() {
+    std::unique_ptr<ui::HeadlessWindow> w(static_cast<ui::HeadlessWindow*>(app.CreateWindow().release()));
+    w->SetClientSize(40, 30);
+    w->Show();
+    return w;
+  }
+  // The driver's setup of a component: colour kBack, aligned to the client,
+  // centred, no background.
+  static void SetUpAsDriver(TCustomMorvelscreen& s) {
+    s.SetColor(kBack);
+    s.SetAlign(ui::alClient);
+    s.SetAutoSize(false);
+    s.SetBgMode(bmNone);
+    s.SetCenter(true);
   }
 
   // Shows pic at once (style 0, in the caller's thread) so that it is on screen.

@@ -157,11 +157,14 @@ void X11ActivateWindow(uint32_t window) {
 }
 
 std::vector<Monitor> X11MonitorsBeforeDisplay() {
-  // Only where SDL will open this X11 display too.
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (driver != nullptr && *driver != '\0' ? std::string_view(driver) != "x11" : wayland != nullptr && *wayland != '\0')
-    return {};
+  // Only where SDL will open this X11 display too: asked for by name, or,
+  // with no driver named, outside a Wayland session.
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::string_view(value) : std::string_view();
+  };
+  const std::string_view driver = set("SDL_VIDEODRIVER");
+  if (driver.empty() ? !set("WAYLAND_DISPLAY").empty() : driver != "x11") return {};
   static const DynLib* const randr = DynLib::LoadForGood("libXrandr.so.2");
   decltype(&::XRRGetMonitors) getMonitors = nullptr;
   decltype(&::XRRFreeMonitors) freeMonitors = nullptr;
