@@ -16,7 +16,7 @@
 //       reached the screen more than kLateToleranceMs after the previous frame
 //       plus the transition's Delay
 //
-// Options: --runs=N (5 by default), --sizes=1080p,4k, --program=PATH (another
+// Options: --runs=N (8 by default), --sizes=1080p,4k, --program=PATH (another
 // build of the program), --keep (leave the work folder in place, with each
 // run's trace in trace-SIZE-N.log).
 #include <fcntl.h>
@@ -299,7 +299,7 @@ void WriteSaver(const std::string& folder, const std::vector<std::string>& pictu
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
+  int runs = 8;
   bool keep = false;
   std::string sizes = "1080p,4k";
   std::string program = MORVEL_EXE;
