@@ -39,6 +39,10 @@ constexpr int kMaxRedraws = 300;
 // driver's first tick takes (main thread only).
 std::optional<int32_t> drawnAhead;
 
+// Whether the settings show a splash that can be found (resolving its entry):
+// the first round starts with it.
+bool SplashShown(TSaverSetting& s) { return s.ShowSplash && ResolveEntry(s.SplashImage); }
+
 // The file the next tick loads, resolved, for a decode ahead: the splash when
 // splash says it is due, else the list entry index(count) names; empty when
 // there is none, or when the tick restores it into a file of its own.
@@ -127,7 +131,7 @@ void TRunMorvelscreen::DecodeFirstPictureAhead(Size client) {
     TSaverSetting& s = state.Setting;
     drawnAhead.reset();
     // What the first tick of a full-screen driver made now would load.
-    const bool splash = s.ShowSplash && ResolveEntry(s.SplashImage);
+    const bool splash = SplashShown(s);
     const std::string file = FileForNextTick(state, splash, [&s](int32_t count) {
       if (s.ImageSequence != 1) return 0;
       drawnAhead = Random(count);
@@ -362,8 +366,7 @@ void TRunMorvelscreen::TransitionComplete(TCustomMorvelscreen& sender) {
 }
 
 bool TRunMorvelscreen::SplashPending() {
-  TSaverSetting& s = state_.Setting;
-  return FirstRound && s.ShowSplash && ResolveEntry(s.SplashImage);
+  return FirstRound && SplashShown(state_.Setting);
 }
 
 void TRunMorvelscreen::ChooseCaption() {
