@@ -14,7 +14,9 @@
 //       window at the same size, in screen frames (width x height x 3 bytes)
 //   ratio late-frames-1080p / -4k     the share of transition frames that
 //       reached the screen more than kLateToleranceMs after the previous frame
-//       plus the transition's Delay
+//       plus the transition's Delay; it also tells how many of the late
+//       frames were ready before their time, held to it and still late (lost
+//       on the way to the screen), and how many were not ready in time
 //
 // Options: --runs=N (8 by default), --sizes=1080p,4k, --program=PATH (another
 // build of the program), --keep (leave the work folder in place, with each
@@ -72,6 +74,14 @@ double Median(std::vector<double> v) {
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+// A transition frame after the first, from its trace line: how late it reached
+// the screen and, from a window that holds frames, how long before its time it
+// was ready (negative: after it).
+struct FrameTime {
+  double late = 0;
+  std::optional<double> readyMargin;
+};
 
 struct ScreenSize {
   const char* name;
@@ -197,7 +207,7 @@ struct RunResult {
   double firstFrameMs = -1;       // since the spawn, by this process's clock
   double traceFirstFrameMs = -1;  // since the program started, by its own trace
   double peakKb = 0;
-  std::vector<double> lateness;   // of every frame after a transition's first
+  std::vector<FrameTime> frames;  // every frame after a transition's first
   std::map<std::string, double> phases;
   std::string trace;  // every trace line the program wrote
 };
@@ -270,8 +280,12 @@ RunResult RunSaver(const std::string& folder, const VirtualDisplay& display, int
         }
         if (transitions > 0 && firstFrames > transitions) done = true;
       } else if (phase == "frame") {
-        double late = 0;
-        if (in >> late) r.lateness.push_back(late);
+        FrameTime f;
+        unsigned delay = 0;
+        double margin = 0;
+        if (!(in >> f.late)) continue;
+        if (in >> delay >> margin) f.readyMargin = margin;
+        r.frames.push_back(f);
       }
     }
   }
@@ -336,7 +350,8 @@ int main(int argc, char** argv) {
     }
     std::vector<double> emptyPeaks;
     for (int i = 0; i < std::min(runs, 3); ++i) emptyPeaks.push_back(RunSaver(empty, *display, 0, 2000).peakKb);
-    std::vector<double> decodes, firsts, traceFirsts, peaks, lateness, ratios;
+    std::vector<double> decodes, firsts, traceFirsts, peaks, ratios;
+    std::vector<FrameTime> frames;
     std::map<std::string, std::vector<double>> phases;
     for (int i = 0; i < runs; ++i) {
       const double decode = DecodeAndPrepareMs(first, s);
@@ -353,7 +368,7 @@ int main(int argc, char** argv) {
       firsts.push_back(r.firstFrameMs);
       traceFirsts.push_back(r.traceFirstFrameMs);
       peaks.push_back(r.peakKb);
-      lateness.insert(lateness.end(), r.lateness.begin(), r.lateness.end());
+      frames.insert(frames.end(), r.frames.begin(), r.frames.end());
       for (const auto& [phase, ms] : r.phases) phases[phase].push_back(ms);
     }
     StopDisplay(*display);
@@ -362,11 +377,14 @@ int main(int argc, char** argv) {
     const double frameKb = static_cast<double>(s.width) * s.height * 3 / 1024;
     const double decode = Median(decodes), firstFrame = Median(firsts);
     const double peak = Median(peaks), emptyPeak = Median(emptyPeaks);
-    size_t late = 0;
+    size_t late = 0, lateReady = 0;
     double worst = 0;
-    for (double l : lateness) {
-      late += l > kLateToleranceMs;
-      worst = std::max(worst, l);
+    for (const FrameTime& f : frames) {
+      if (f.late > kLateToleranceMs) {
+        ++late;
+        lateReady += f.readyMargin.value_or(-1) >= 0;
+      }
+      worst = std::max(worst, f.late);
     }
     std::printf("\n== %s (%d x %d), %d runs\n", s.name, s.width, s.height, static_cast<int>(firsts.size()));
     std::printf("  trace phases (median ms since the program started):\n");
@@ -379,12 +397,13 @@ int main(int argc, char** argv) {
                 firstFrame, Median(traceFirsts));
     std::printf("  peak memory:                %8.1f MB (%.1f screen frames); empty window %.1f MB\n", peak / 1024,
                 peak / frameKb, emptyPeak / 1024);
-    std::printf("  frames: %zu, late by more than %.1f ms: %zu, worst %.1f ms\n", lateness.size(), kLateToleranceMs,
+    std::printf("  frames: %zu, late by more than %.1f ms: %zu, worst %.1f ms\n", frames.size(), kLateToleranceMs,
                 late, worst);
+    std::printf("  late frames that were ready before their time: %zu of %zu\n", lateReady, late);
     std::printf("  first frame over decode:    %8.3f (the medians' ratio)\n", firstFrame / decode);
     std::printf("ratio first-picture-%s %.3f\n", s.name, Median(ratios));
     std::printf("ratio peak-memory-%s %.3f\n", s.name, (peak - emptyPeak) / frameKb);
-    std::printf("ratio late-frames-%s %.4f\n", s.name, lateness.empty() ? 0.0 : static_cast<double>(late) / lateness.size());
+    std::printf("ratio late-frames-%s %.4f\n", s.name, frames.empty() ? 0.0 : static_cast<double>(late) / frames.size());
   }
   if (keep)
     std::printf("work folder kept: %s\n", work.c_str());

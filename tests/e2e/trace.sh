@@ -74,8 +74,14 @@ order=$(awk '$1 == "morvel-trace" && !seen[$3]++ { print $3 }' "$work/on.log" | 
 # The first picture starts to decode before the display opens, for a window of
 # the screen's size, asked of the server before SDL opens it.
 grep -Eq '^morvel-trace [0-9.]+ decode-ahead 320x240$' "$work/on.log" || fail "no decode ahead for 320x240: $(cat "$work/on.log")"
-# A frame line gives its lateness and the transition's Delay (20 ms at speed 2).
-grep -Eq '^morvel-trace [0-9.]+ frame -?[0-9]+\.[0-9]{3} 20$' "$work/on.log" || fail "no frame lateness in the trace"
+# A frame line gives its lateness, the transition's Delay (20 ms at speed 2)
+# and, as this display's window holds every frame after a transition's first,
+# how long before its time the frame was ready.
+frame_line='^morvel-trace [0-9.]+ frame -?[0-9]+\.[0-9]{3} 20 -?[0-9]+\.[0-9]{3}$'
+grep -Eq "$frame_line" "$work/on.log" || fail "no frame lateness in the trace"
+if grep -E '^morvel-trace [0-9.]+ frame ' "$work/on.log" | grep -Evq "$frame_line"; then
+  fail "frame lines without their lateness, Delay and readiness: $(grep ' frame ' "$work/on.log" | grep -Ev "$frame_line")"
+fi
 
 # The same show, as long again and more, without the variable and with it set to 0.
 run_saver "$work/off.log" $((elapsed + 2))

@@ -26,6 +26,8 @@ struct FrameState {
   bool pending = false;
   bool first = false;
   uint32_t delayMs = 0;
+  bool held = false;
+  double margin = 0;
   uint32_t transition = 0;
   double lastPresented = -1;
 };
@@ -56,6 +58,13 @@ void Rendered(uint32_t delayMs, bool first) {
   frames.pending = true;
   frames.first = first;
   frames.delayMs = delayMs;
+  frames.held = false;
+}
+
+void Ready(double marginMs) {
+  if (!frames.pending) return;
+  frames.held = true;
+  frames.margin = marginMs;
 }
 
 void Presented() {
@@ -68,7 +77,12 @@ void Presented() {
     std::snprintf(detail, sizeof detail, "%u", frames.transition);
     Write("first-frame", detail);
   } else {
-    std::snprintf(detail, sizeof detail, "%.3f %u", now - frames.lastPresented - frames.delayMs, frames.delayMs);
+    const double late = now - frames.lastPresented - frames.delayMs;
+    if (frames.held) {
+      std::snprintf(detail, sizeof detail, "%.3f %u %.3f", late, frames.delayMs, frames.margin);
+    } else {
+      std::snprintf(detail, sizeof detail, "%.3f %u", late, frames.delayMs);
+    }
     Write("frame", detail);
   }
   frames.lastPresented = now;

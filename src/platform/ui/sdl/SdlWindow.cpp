@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/gfx/PixelKernels.h"
+#include "platform/sys/Trace.h"
 #include "platform/ui/sdl/SdlApplication.h"
 #include "platform/ui/sdl/X11Foreground.h"
 #include "platform/ui/sdl/X11Strips.h"
@@ -32,11 +33,13 @@ double NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Waits until NowMs() reaches `until`: a sleep to a little before it (a sleep
-// may overrun by some tenths of a millisecond), then a spin for the rest.
-void WaitUntil(double until) {
+// Holds a transition frame until NowMs() reaches `until`: a sleep to a little
+// before it (a sleep may overrun by some tenths of a millisecond), then a spin
+// for the rest. The trace learns how early the frame was ready.
+void HoldUntil(double until) {
   constexpr double kSpinMs = 0.3;
   const double left = until - NowMs();
+  trace::FrameReady(left);
   if (left > kSpinMs) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left - kSpinMs));
   while (NowMs() < until) {
   }
@@ -295,7 +298,7 @@ void SdlWindow::ShowSurface(const Rect* changed) {
     double pixels = 0;
     const auto holdLast = [&](double lastPixels) {
       pixels = lastPixels;
-      if (std::optional<double> notBefore = pacer_.SendNotBefore(pixels)) WaitUntil(*notBefore);
+      if (std::optional<double> notBefore = pacer_.SendNotBefore(pixels)) HoldUntil(*notBefore);
       start = NowMs();
     };
     if (strips_->Put(canvas, r, holdLast)) {
@@ -330,7 +333,7 @@ void SdlWindow::ShowSurface(const Rect* changed) {
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   const SDL_Rect area{r.left, r.top, r.Width(), r.Height()};
   const double pixels = static_cast<double>(r.Width()) * r.Height();
-  if (std::optional<double> notBefore = pacer_.SendNotBefore(pixels)) WaitUntil(*notBefore);
+  if (std::optional<double> notBefore = pacer_.SendNotBefore(pixels)) HoldUntil(*notBefore);
   const double start = NowMs();
   SDL_UpdateWindowSurfaceRects(window_, &area, 1);
   pacer_.Sent(start, NowMs(), pixels);
