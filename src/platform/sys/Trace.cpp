@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace morvel::trace {
@@ -26,8 +27,7 @@ struct FrameState {
   bool pending = false;
   bool first = false;
   uint32_t delayMs = 0;
-  bool held = false;
-  double margin = 0;
+  std::optional<double> readyMargin;  // from a window that holds frames
   uint32_t transition = 0;
   double lastPresented = -1;
 };
@@ -58,13 +58,12 @@ void Rendered(uint32_t delayMs, bool first) {
   frames.pending = true;
   frames.first = first;
   frames.delayMs = delayMs;
-  frames.held = false;
+  frames.readyMargin.reset();
 }
 
 void Ready(double marginMs) {
   if (!frames.pending) return;
-  frames.held = true;
-  frames.margin = marginMs;
+  frames.readyMargin = marginMs;
 }
 
 void Presented() {
@@ -78,8 +77,8 @@ void Presented() {
     Write("first-frame", detail);
   } else {
     const double late = now - frames.lastPresented - frames.delayMs;
-    if (frames.held) {
-      std::snprintf(detail, sizeof detail, "%.3f %u %.3f", late, frames.delayMs, frames.margin);
+    if (frames.readyMargin) {
+      std::snprintf(detail, sizeof detail, "%.3f %u %.3f", late, frames.delayMs, *frames.readyMargin);
     } else {
       std::snprintf(detail, sizeof detail, "%.3f %u", late, frames.delayMs);
     }
