@@ -16,7 +16,10 @@
 //       reached the screen more than kLateToleranceMs after the previous frame
 //       plus the transition's Delay; it also tells how many of the late
 //       frames were ready before their time, held to it and still late (lost
-//       on the way to the screen), and how many were not ready in time
+//       on the way to the screen), and how many were not ready in time; and,
+//       measured right before the runs, how often the machine alone loses as
+//       much: a hold like the window's and a round trip to the server, every
+//       Delay, with nothing drawn
 //
 // Options: --runs=N (8 by default), --sizes=1080p,4k, --program=PATH (another
 // build of the program), --keep (leave the work folder in place, with each
@@ -49,6 +52,9 @@
 #include "transition/PictureLoad.h"
 #include "transition/PicturePrepare.h"
 
+// Last: its macros (None, Bool, Status) would meet names of the project's headers.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace {
@@ -63,6 +69,10 @@ constexpr double kLateToleranceMs = 1.0;
 // Transitions each run waits for before it reads the peak memory and ends.
 constexpr int kTransitionsPerRun = 4;
 constexpr int kRunTimeoutMs = 60000;
+// The Delay of EffectSpeed2 2, and how many frames' worth of round trips the
+// machine is timed for on its own.
+constexpr double kDelayMs = 20;
+constexpr int kRoundTrips = 1000;
 
 double MsSince(WallClock::time_point t0) {
   return std::chrono::duration<double, std::milli>(WallClock::now() - t0).count();
@@ -310,6 +320,39 @@ void WriteSaver(const std::string& folder, const std::vector<std::string>& pictu
   ini << "[Music]\n";
 }
 
+// What the machine alone loses of a frame's time. Every Delay, the hold a window
+// makes before a frame's last band (a sleep to 0.3 ms before the time, then a
+// spin), followed by a round trip to the display's server, with nothing drawn:
+// the wake-ups a frame that was ready in time still needs to reach the screen.
+// Counts the round trips that ended more than kLateToleranceMs after their
+// usual time (the median), as the window's pacer expects the usual time.
+struct TimedRoundTrips {
+  size_t late = 0;
+  size_t count = 0;
+};
+
+TimedRoundTrips TimeRoundTrips(const VirtualDisplay& d, int count, double delayMs) {
+  TimedRoundTrips result;
+  Display* display = XOpenDisplay(d.name.c_str());
+  if (display == nullptr) return result;
+  std::vector<double> ends;
+  const auto t0 = WallClock::now();
+  for (int k = 1; k <= count; ++k) {
+    const double due = k * delayMs;
+    const double left = due - MsSince(t0);
+    if (left > 0.3) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left - 0.3));
+    while (MsSince(t0) < due) {
+    }
+    XSync(display, False);
+    ends.push_back(MsSince(t0) - due);
+  }
+  XCloseDisplay(display);
+  const double usual = Median(ends);
+  for (double e : ends) result.late += e - usual > kLateToleranceMs;
+  result.count = ends.size();
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -348,6 +391,8 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
+    // The machine's own share, right before the program's runs and at their Delay.
+    const TimedRoundTrips alone = TimeRoundTrips(*display, kRoundTrips, kDelayMs);
     std::vector<double> emptyPeaks;
     for (int i = 0; i < std::min(runs, 3); ++i) emptyPeaks.push_back(RunSaver(empty, *display, 0, 2000).peakKb);
     std::vector<double> decodes, firsts, traceFirsts, peaks, ratios;
@@ -400,6 +445,9 @@ int main(int argc, char** argv) {
     std::printf("  frames: %zu, late by more than %.1f ms: %zu, worst %.1f ms\n", frames.size(), kLateToleranceMs,
                 late, worst);
     std::printf("  late frames that were ready before their time: %zu of %zu\n", lateReady, late);
+    std::printf("  the machine alone: %zu of %zu timed round trips to the server late by more than %.1f ms (%.2f %%)\n",
+                alone.late, alone.count, kLateToleranceMs,
+                alone.count == 0 ? 0.0 : 100.0 * static_cast<double>(alone.late) / alone.count);
     std::printf("  first frame over decode:    %8.3f (the medians' ratio)\n", firstFrame / decode);
     std::printf("ratio first-picture-%s %.3f\n", s.name, Median(ratios));
     std::printf("ratio peak-memory-%s %.3f\n", s.name, (peak - emptyPeak) / frameKb);
