@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "platform/image/Encode.h"
+#include "platform/sys/Clock.h"
 #include "transition/PictureLoad.h"
 #include "transition/PicturePrepare.h"
 
@@ -321,8 +322,7 @@ void WriteSaver(const std::string& folder, const std::vector<std::string>& pictu
 }
 
 // What the machine alone loses of a frame's time. Every Delay, the hold a window
-// makes before a frame's last band (a sleep to 0.3 ms before the time, then a
-// spin), followed by a round trip to the display's server, with nothing drawn:
+// makes before a frame's last band, followed by a round trip to the display's server, with nothing drawn:
 // the wake-ups a frame that was ready in time still needs to reach the screen.
 // Counts the round trips that ended more than kLateToleranceMs after their
 // usual time (the median), as the window's pacer expects the usual time.
@@ -336,15 +336,12 @@ TimedRoundTrips TimeRoundTrips(const VirtualDisplay& d, int count, double delayM
   Display* display = XOpenDisplay(d.name.c_str());
   if (display == nullptr) return result;
   std::vector<double> ends;
-  const auto t0 = WallClock::now();
+  const double t0 = SteadyMs();
   for (int k = 1; k <= count; ++k) {
-    const double due = k * delayMs;
-    const double left = due - MsSince(t0);
-    if (left > 0.3) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left - 0.3));
-    while (MsSince(t0) < due) {
-    }
+    const double due = t0 + k * delayMs;
+    WaitUntilSteadyMs(due);  // the window's own hold
     XSync(display, False);
-    ends.push_back(MsSince(t0) - due);
+    ends.push_back(SteadyMs() - due);
   }
   XCloseDisplay(display);
   const double usual = Median(ends);

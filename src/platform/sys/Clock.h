@@ -9,4 +9,11 @@ namespace morvel {
 // after 2^32 ms like the system tick count, so compare ticks by subtraction.
 uint32_t TickCount();
 
+// Milliseconds of the steady clock, to the nanosecond (the point is arbitrary).
+double SteadyMs();
+
+// Returns when SteadyMs() reaches `until`: a sleep to a little before it (a
+// sleep may overrun by some tenths of a millisecond), then a spin for the rest.
+void WaitUntilSteadyMs(double until);
+
 }  // namespace morvel

@@ -6,11 +6,10 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <thread>
 
 #include "platform/gfx/PixelKernels.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/sdl/SdlApplication.h"
 #include "platform/ui/sdl/X11Foreground.h"
@@ -29,20 +28,11 @@ std::vector<SdlWindow*>& Children() {
   return list;
 }
 
-double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Holds a transition frame until NowMs() reaches `until`: a sleep to a little
-// before it (a sleep may overrun by some tenths of a millisecond), then a spin
-// for the rest. The trace learns how early the frame was ready.
+// Holds a transition frame until SteadyMs() reaches `until`. The trace learns
+// how early the frame was ready.
 void HoldUntil(double until) {
-  constexpr double kSpinMs = 0.3;
-  const double left = until - NowMs();
-  trace::FrameReady(left);
-  if (left > kSpinMs) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left - kSpinMs));
-  while (NowMs() < until) {
-  }
+  trace::FrameReady(until - SteadyMs());
+  WaitUntilSteadyMs(until);
 }
 
 }  // namespace
@@ -299,10 +289,10 @@ void SdlWindow::ShowSurface(const Rect* changed) {
     const auto holdLast = [&](double lastPixels) {
       pixels = lastPixels;
       if (std::optional<double> notBefore = pacer_.SendNotBefore(pixels)) HoldUntil(*notBefore);
-      start = NowMs();
+      start = SteadyMs();
     };
     if (strips_->Put(canvas, r, holdLast)) {
-      if (start) pacer_.Sent(*start, NowMs(), pixels);
+      if (start) pacer_.Sent(*start, SteadyMs(), pixels);
       return;
     }
     // The bands could not be made for this size: SDL's own image from now on.
@@ -334,9 +324,9 @@ void SdlWindow::ShowSurface(const Rect* changed) {
   const SDL_Rect area{r.left, r.top, r.Width(), r.Height()};
   const double pixels = static_cast<double>(r.Width()) * r.Height();
   if (std::optional<double> notBefore = pacer_.SendNotBefore(pixels)) HoldUntil(*notBefore);
-  const double start = NowMs();
+  const double start = SteadyMs();
   SDL_UpdateWindowSurfaceRects(window_, &area, 1);
-  pacer_.Sent(start, NowMs(), pixels);
+  pacer_.Sent(start, SteadyMs(), pixels);
 }
 
 void SdlWindow::SizeChanged() {
